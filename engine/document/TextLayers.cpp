@@ -65,6 +65,13 @@ TextLayerEditor* GetTextLayerEditor()
     return g_textEditor.load();
 }
 
+bool TextSettingsRenderInto(const CImageDoc& document)
+{
+    if (const TextLayerEditor* editor = GetTextLayerEditor(); editor && editor->IsTextDialogOpen(document))
+        return editor->TextDialogHasText(document);
+    return document.activeLayer && document.activeLayer->kind == kLayerText;
+}
+
 bool MonochromeToCoverage(
     const std::uint8_t* pixels, int width, int height, int stride, int factor, PixelRegion* mask)
 {

@@ -48,6 +48,8 @@ public:
     virtual ~TextLayerEditor() = default;
     virtual void EditTextLayer(CImageDoc& document, CSprite& layer) = 0;
     virtual bool IsTextDialogOpen(const CImageDoc& document) const = 0;
+    // Whether the open Text dialog has text, which it renders again when the settings change.
+    virtual bool TextDialogHasText(const CImageDoc& document) const { (void)document; return false; }
     // A click of the text tool away from any text layer: new text at the canvas point.
     virtual void StartNewText(CImageDoc& document, int x, int y) { (void)document, (void)x, (void)y; }
     // Another tool took over: the open Text dialog closes.
@@ -55,5 +57,10 @@ public:
 };
 TextLayerEditor* SetTextLayerEditor(TextLayerEditor* editor);
 TextLayerEditor* GetTextLayerEditor();
+
+// Whether a change of the text tool's settings renders text into the document: while its Text
+// dialog is open, the dialog's text (into the dialog's own layer, whichever layer is active, or a
+// new one); otherwise the active layer when it is a text layer.
+bool TextSettingsRenderInto(const CImageDoc& document);
 
 } // namespace engine

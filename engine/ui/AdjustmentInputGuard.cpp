@@ -7,21 +7,27 @@
 
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
-#include "engine/document/Sprite.h"
+#include "engine/document/TextLayers.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CRulerView.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -45,10 +51,24 @@ bool belongsTo(const QWidget* widget, const QWidget* ancestor)
     return false;
 }
 
-// A window stands for itself, save a popup (a combo's list), which belongs to what opened it.
+// A window stands for itself, save a popup (a combo's list) or a tool window (a picker's grid
+// dropped down, a floating bar, the map list), which belongs to what opened it.
 bool endsTheWayUp(const QWidget* w)
 {
-    return w->isWindow() && w->windowType() != Qt::Popup;
+    if (!w->isWindow() || !w->parentWidget())
+        return w->isWindow();
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::Popup && type != Qt::Tool;
+}
+
+// The window that stands for the widget's own: a popup or tool window is followed to the one
+// that opened it.
+const QWidget* owningWindow(const QWidget* widget)
+{
+    const QWidget* w = widget;
+    while (!endsTheWayUp(w))
+        w = w->parentWidget();
+    return w;
 }
 
 // The editing views and rulers settle the adjustment for their tool themselves, and menus and
@@ -69,13 +89,14 @@ bool decidedElsewhere(const QWidget* receiver)
 }
 
 // Window chrome: moving, sizing, scrolling, docking and choosing among windows change no picture.
+// A press on the rulers' splitter itself lands in the gap between its panes.
 bool isChrome(const CMainFrame& frame, const QWidget* receiver)
 {
     if (receiver == &frame || qobject_cast<const QScrollBar*>(receiver) || qobject_cast<const QSplitterHandle*>(receiver)
         || qobject_cast<const QSizeGrip*>(receiver) || qobject_cast<const QTabBar*>(receiver)
         || qobject_cast<const QStatusBar*>(receiver) || qobject_cast<const QDockWidget*>(receiver)
         || qobject_cast<const QMdiSubWindow*>(receiver) || qobject_cast<const QMdiArea*>(receiver)
-        || qobject_cast<const QToolBar*>(receiver))
+        || qobject_cast<const QToolBar*>(receiver) || qobject_cast<const CRulerSplitterWnd*>(receiver))
         return true;
     // A dock's own float and close buttons, and the empty space of the picture area.
     const QWidget* parent = receiver->parentWidget();
@@ -84,6 +105,18 @@ bool isChrome(const CMainFrame& frame, const QWidget* receiver)
     if (auto* area = qobject_cast<const QMdiArea*>(parent); area && area->viewport() == receiver)
         return true;
     return false;
+}
+
+// A bar's or group's bare background, or a label: a press there lands on nothing that acts.
+bool isBareBackground(const QWidget* w)
+{
+    // A list's or scroll area's viewport is plain too, but the area takes its presses.
+    if (qobject_cast<const QAbstractScrollArea*>(w->parentWidget()))
+        return false;
+    const QMetaObject* kind = w->metaObject();
+    if (auto* group = qobject_cast<const QGroupBox*>(w))
+        return !group->isCheckable();
+    return kind == &QWidget::staticMetaObject || kind == &QFrame::staticMetaObject || kind == &QLabel::staticMetaObject;
 }
 
 // The effect the nearest widget up the parents says; a push button inside a widget that stores
@@ -107,12 +140,13 @@ InputEffect effectOf(const QWidget* receiver)
     return InputEffect::ChangesDocument;
 }
 
-bool activeLayerIsText(const CMainFrame& frame)
+// Whether a change of the text settings renders text into the picture of the active editing
+// view, which is where the text panel applies it.
+bool textSettingsRender(const CMainFrame& frame)
 {
     const CDockChildWnd* child = frame.ActiveDocumentFrame();
-    const CImageObjectView* view = child ? child->view() : nullptr;
-    const CSprite* layer = view ? view->GetDocument().activeLayer : nullptr;
-    return layer && layer->kind == kLayerText;
+    const auto* view = child ? qobject_cast<const CImageObjectView*>(child->activeView()) : nullptr;
+    return view && TextSettingsRenderInto(view->GetDocument());
 }
 
 } // namespace
@@ -131,14 +165,14 @@ bool InputLeavesTheAdjustment(const CMainFrame& frame, const QWidget* receiver)
 {
     // A modal window was opened by something that left the adjustment in progress; what it
     // changes is answered by its OK, which ends the adjustment itself.
-    if (receiver->window()->isModal() || decidedElsewhere(receiver) || isChrome(frame, receiver))
+    if (owningWindow(receiver)->isModal() || decidedElsewhere(receiver) || isChrome(frame, receiver))
         return true;
     switch (effectOf(receiver)) {
     case InputEffect::ChangesNothing:
     case InputEffect::StoresOptions:
     case InputEffect::SettlesItself:
     case InputEffect::GivesCommand: return true;
-    case InputEffect::ChangesTextLayer: return !activeLayerIsText(frame);
+    case InputEffect::ChangesTextLayer: return !textSettingsRender(frame);
     case InputEffect::ChangesDocument: break;
     }
     return false;
@@ -170,6 +204,15 @@ bool AdjustmentInputGuard::eventFilter(QObject* watched, QEvent* event)
     // A greyed control does nothing with the press, the ending included.
     if (!receiver->isEnabled())
         return false;
+    // A press where no row of a list lies chooses nothing, and what the list's menu offers there
+    // is decided where it is chosen.
+    if (event->type() != QEvent::KeyPress && isBareBackground(receiver))
+        return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel)
+        if (auto* list = qobject_cast<const QAbstractItemView*>(receiver->parentWidget());
+            list && list->viewport() == receiver
+            && !list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid())
+            return false;
     if (event->type() == QEvent::KeyPress) {
         // A key goes first to the focus widget (or, sent to a widget, to that one), then up its
         // parents; only its first receiver is judged.

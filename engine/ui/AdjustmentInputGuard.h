@@ -25,7 +25,8 @@ enum class InputEffect {
     // It settles the adjustment in progress by its own logic (the adjustment's own dialog, the
     // dark room bar).
     SettlesItself,
-    // It re-renders the active text layer when there is one, and otherwise only stores settings.
+    // It renders text into the picture when a change of the text settings does (the open Text
+    // dialog's text, else the active text layer), and otherwise only stores settings.
     ChangesTextLayer,
     // It gives one of the editor's commands, whose routing decides per command.
     GivesCommand,

@@ -9,6 +9,7 @@
 #include "engine/document/ColorTable.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/ContextMenuKey.h"
@@ -76,6 +77,9 @@ CImageViewIndex::CImageViewIndex(CImageDoc& document, QWidget* parent)
     , m_nWheelScrollLines(ReadWheelScrollLines())
 {
     setObjectName("optimize view");
+    // A read-only preview: its presses pick colours and open its menu, and its double click gives
+    // a command, whose routing decides.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);

@@ -2,9 +2,11 @@
 #include "engine/ui/CMapListWnd.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DrawObj.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
@@ -286,6 +288,9 @@ CMapListWnd::CMapListWnd(QWidget* parent)
     setObjectName("323");
     setWindowTitle("Map List");
     setModal(false);
+    // A click only selects an area; the roads that change the areas end the adjustment in
+    // progress themselves, and the area's sheet is a command, whose routing decides.
+    MarkInputEffect(this, InputEffect::SettlesItself);
     // The list shows beside the picture each time its view is activated: the picture keeps the
     // keyboard, and a click on the list gives it the keyboard when the person wants it.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -414,6 +419,7 @@ void CMapListWnd::DeleteSelectedArea()
     if (platform::MessageBox(question, "", platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
         return;
     CImageDoc* doc = m_pDoc;
+    EndAdjustmentInProgress();
     doc->DeleteDrawObject(area);
     // The view's forgetting rebuilds the list while it is flagged; otherwise it is done here.
     if (!MapListFlag())
@@ -441,6 +447,7 @@ bool CMapListWnd::ReorderArea(CDrawObj* moved, CDrawObj* reference, bool before)
 {
     if (!m_pDoc)
         return false;
+    EndAdjustmentInProgress();
     if (auto* view = dynamic_cast<CImageMapView*>(m_pDoc->GetImageMapView()))
         return view->ReorderArea(moved, reference, before);
     return m_pDoc->ReorderDrawObject(moved, reference, before);

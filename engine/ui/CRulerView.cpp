@@ -4,6 +4,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Units.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/ViewScrolling.h"
 
@@ -262,6 +263,8 @@ CRulerSplitterWnd::CRulerSplitterWnd(QWidget* parent)
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
     corner_ = new CRulerCornerView(this);
+    // The corner box draws nothing and does nothing.
+    MarkInputEffect(corner_, InputEffect::ChangesNothing);
     horizontal_ = new CRulerView(true, this);
     vertical_ = new CRulerView(false, this);
     grid_->addWidget(corner_, 0, 0);

@@ -11,6 +11,7 @@
 #include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
 #include "engine/ui/AboutDialogs.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/ApplicationCommands.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
@@ -1033,6 +1034,8 @@ void CMainFrame::CreatePanelTabStrip()
     if (QWidget* strip = m_wndPanelTabs.window()) {
         strip->setFixedSize(kPanelStripWidth, height);
         generalBar_->addWidget(strip);
+        // Its tabs show and hide the panels and change no picture.
+        MarkInputEffect(strip, InputEffect::ChangesNothing);
     }
     // The desktop's own move and copy drag cursors stand for the strip's two cursor pictures.
     m_wndPanelTabs.SetDragCursors(QCursor(Qt::DragMoveCursor), QCursor(Qt::DragCopyCursor));

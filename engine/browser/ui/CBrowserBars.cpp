@@ -9,9 +9,11 @@
 #include "engine/core/FileTypes.h"
 #include "engine/core/Services.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/FrameFileRoads.h"
@@ -84,6 +86,9 @@ CPeltoListView::CPeltoListView(QWidget* parent)
     : QDockWidget(parent)
 {
     setObjectName("CPeltoListView");
+    // Choosing, sorting and looking at files changes no picture; what opens one ends the
+    // adjustment in progress on its own road.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
     const std::string section = defaultSection();
     listType_ = std::int16_t(platform::GetProfileInt(section, kListTypeKey, kThumbnails));
     fileListType_ = std::int16_t(platform::GetProfileInt(section, kFileListTypeKey, kThumbnails));
@@ -260,6 +265,8 @@ CPeltoTreeView::CPeltoTreeView(QWidget* parent)
     : QDockWidget(parent)
 {
     setObjectName("CPeltoTreeView");
+    // Choosing and looking at folders changes no picture.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
 }
 
 void CPeltoTreeView::Create()
@@ -271,11 +278,14 @@ void CPeltoTreeView::Create()
     tree_->setWindowTitle("Tree View");
     tree_->installEventFilter(this);
     setWidget(tree_);
+    // A file opened from the browser ends the adjustment in progress first, as File › Open does.
     tree_->openImageFile = [](const std::string& path) {
+        EndAdjustmentInProgress();
         if (CEngineApp* app = TheEngineApp())
             app->OpenImageFile(path, FindImageFileType(path));
     };
     tree_->openRequest = [](const std::string& path, const std::string& display) {
+        EndAdjustmentInProgress();
         SetOpenRequest(path, display);
         OpenRequestedFile(false, 0);
     };

@@ -8,6 +8,7 @@
 #include "engine/document/DocumentEvents.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
@@ -61,6 +62,8 @@ CHistoryBar::CHistoryBar(QWidget* parent)
     purge_->setToolTip("Purge Undo");
     layout->addLayout(row);
     SetContent(content);
+    // Choosing a row only marks the step Undo goes back to; the buttons act.
+    MarkInputEffect(list_, InputEffect::ChangesNothing);
     connect(undo_, &QPushButton::clicked, this, &CHistoryBar::OnUndo);
     connect(redo_, &QPushButton::clicked, this, &CHistoryBar::OnRedo);
     connect(purge_, &QPushButton::clicked, this, &CHistoryBar::OnPurge);

@@ -71,9 +71,9 @@ CImageTrayBar::CImageTrayBar(QWidget* parent)
         row->addWidget(buttons_[i]);
     }
     layout->addLayout(row);
-    // Choosing rows and moving them in the list change no picture.
+    // Choosing rows, moving them in the list and bringing a picture's window up change no picture.
     MarkInputEffect(list_, InputEffect::ChangesNothing);
-    for (const int only : { kUp, kDown, kAll })
+    for (const int only : { kSelect, kUp, kDown, kAll })
         MarkInputEffect(buttons_[only], InputEffect::ChangesNothing);
     SetContent(content);
     connect(buttons_[kSelect], &QPushButton::clicked, this, &CImageTrayBar::OnSelect);

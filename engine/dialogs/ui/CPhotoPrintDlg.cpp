@@ -11,6 +11,7 @@
 #include "engine/document/DocTemplate.h"
 #include "engine/document/DocumentEvents.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/FrameDialogs.h"
 #include "engine/ui/PrintServices.h"
@@ -94,6 +95,8 @@ CPhotoPrintDlg::CPhotoPrintDlg(QWidget* parent, std::vector<CImageDoc*> document
     setObjectName("386");
     setWindowTitle("Photo Print");
     setAttribute(Qt::WA_DeleteOnClose);
+    // It lays out and prints the pictures as they are and changes none of them.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
     const std::string def = LoadResCString(res::IDS_DEFAULT_SECTION);
     layout = platform::GetProfileInt(def, kLayoutKey, 0);
     if (layout < kPhotoFullPage || layout > kPhotoContactSheet)

@@ -13,6 +13,7 @@
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "platform/msgbox.h"
@@ -85,6 +86,9 @@ CTextDlg::CTextDlg(QWidget* parentView, CImageDoc& doc, int atX, int atY)
         row->addWidget(button);
     }
     layout->addLayout(row);
+    // The typing and OK end an adjustment in progress themselves before they change the layer;
+    // Close only takes the window away, and the layer keeps what was rendered.
+    MarkInputEffect(this, InputEffect::SettlesItself);
     connect(ok, &QPushButton::clicked, this, &CTextDlg::accept);
     connect(close, &QPushButton::clicked, this, &CTextDlg::reject);
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
@@ -207,6 +211,8 @@ void CTextDlg::accept()
         platform::MessageBox(LoadResCString(res::IDS_ENTER_THE_TEXT));
         return;
     }
+    // Keeping the text changes the layer: an adjustment left open meanwhile ends first.
+    EndAdjustmentInProgress();
     document.recording = true;
     // The text is kept by the layer it was typed into: another layer made active meanwhile
     // keeps the text it shows.
@@ -272,6 +278,11 @@ public:
     {
         const CTextDlg* dialog = TextDialogOf(document);
         return dialog && dialog->isVisible();
+    }
+    bool TextDialogHasText(const CImageDoc& document) const override
+    {
+        const CTextDlg* dialog = TextDialogOf(document);
+        return dialog && dialog->isVisible() && !dialog->text.empty();
     }
     void StartNewText(CImageDoc& document, int x, int y) override
     {

@@ -2,11 +2,13 @@
 // previewing, a dark room move pending): a control that changes a picture ends the adjustment
 // first, so that what it does has its own undo step; a control that changes nothing leaves the
 // adjustment as it was, with its preview and values.
+#include "engine/browser/ui/CBrowserBars.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
-#include "engine/dialogs/ui/CLayerBar.h"
 #include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/dialogs/ui/CLayerBar.h"
+#include "engine/dialogs/ui/CPhotoPrintDlg.h"
 #include "engine/dialogs/ui/CTextDlg.h"
 #include "engine/dialogs/ui/CTextOptions.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
@@ -16,12 +18,17 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/tools.h"
+#include "engine/res/resource.h"
 #include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CMapListWnd.h"
+#include "engine/ui/CRulerView.h"
 #include "engine/ui/FrameCommands.h"
 #include "platform/msgbox.h"
+#include "platform/ui/selectorpopup.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/ui/adjustments_in_progress.h"
@@ -34,21 +41,29 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -59,6 +74,9 @@ namespace {
 
 constexpr unsigned kUndo = 57643;
 constexpr unsigned kTextTool = 43693;
+constexpr unsigned kAirBrushTool = 8769;
+constexpr unsigned kBrushPicker = 10873;
+constexpr unsigned kPanelTabStrip = 10898;
 // The walk's entries for tools, one tool each; the last checks that no tool is left over.
 constexpr int kToolEntries = 28;
 
@@ -76,6 +94,7 @@ protected:
     }
     void TearDown() override
     {
+        QuickPaintOn = quickPaintBefore_;
         TheDarkRoom().Undo();
         ActiveToolFree();
         platform::SetMessageBoxHandler(previousBox_);
@@ -121,6 +140,55 @@ protected:
         send();
         QApplication::processEvents();
     }
+    // The tools the frame offers, found from its menus and toolbars.
+    std::vector<unsigned> tools()
+    {
+        std::vector<unsigned> found;
+        CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+        std::set<unsigned> ids;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                if (QMenu* sub = action->menu())
+                    walk(sub);
+                else if (const unsigned id = action->data().toUInt(); id != 0)
+                    ids.insert(id);
+        };
+        for (QAction* top : frame->menuBar()->actions())
+            if (QMenu* menu = top->menu())
+                walk(menu);
+        for (QToolBar* toolbar : frame->findChildren<QToolBar*>())
+            for (QAction* action : toolbar->actions())
+                if (const unsigned id = action->data().toUInt(); id != 0)
+                    ids.insert(id);
+        for (unsigned id : ids) {
+            bool checked = false, enabled = false;
+            if (view->OnUpdateToolCommand(id, &checked, &enabled) && enabled)
+                found.push_back(id);
+        }
+        return found;
+    }
+    // The air brush chosen, as the paint tools' drop-down chooses it; its option panel's brush
+    // picker.
+    QWidget* chooseAirBrush()
+    {
+        // With quick paint off, as a person sets it to paint with each tool's own brush: only
+        // then does the panel show its picker.
+        QuickPaintOn = 0;
+        static_cast<CDockChildWnd*>(doc->frame)->view()->OnToolCommand(kAirBrushTool);
+        QApplication::processEvents();
+        CToolPanel* panel = ToolOptionsWindow() ? ToolOptionsWindow()->CurrentPanel() : nullptr;
+        return panel ? panel->findChild<QWidget*>(QString::number(kBrushPicker)) : nullptr;
+    }
+    // A command by a person's road where there is one, else as the frame's routing takes it.
+    void give(unsigned id)
+    {
+        std::string road;
+        if (const std::function<void()> send = enginetest::PersonsRoad(*frame, id, &road))
+            send();
+        else
+            frame->RouteCommand(id);
+        QApplication::processEvents();
+    }
     // The value typed into the bar's edit, as its spin sets it, and the keyboard back to the
     // picture's window.
     void move(int value, int amount)
@@ -159,6 +227,36 @@ protected:
             all += " changes " + std::to_string(each->changeCount());
         return all;
     }
+    // The Layers window shown, once it lists the rows.
+    bool showLayers(int rows)
+    {
+        if (QWidget* shown = frame->PanelWindow(kPanelLayerWindow); !shown || !shown->isVisible())
+            if (!enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }))
+                return false;
+        layers = qobject_cast<CLayerBar*>(frame->PanelWindow(kPanelLayerWindow));
+        if (!layers)
+            return false;
+        layers->resize(420, 360);
+        for (int wait = 0; wait < 50 && layers->RowCount() < rows; ++wait)
+            QTest::qWait(10);
+        return layers->RowCount() == rows;
+    }
+    // A click on the layer's row in the Layers window.
+    void clickRow(const CSprite* layer)
+    {
+        for (int r = 0; r < layers->RowCount(); ++r)
+            if (layers->Item(r)->layer == layer)
+                QTest::mouseClick(layers->List()->viewport(), Qt::LeftButton, {},
+                    layers->List()->visualItemRect(layers->List()->item(r)).center());
+        QApplication::processEvents();
+    }
+    CSprite* otherLayer(const CSprite* than) const
+    {
+        for (CSprite* layer : doc->layers.layers)
+            if (layer != than)
+                return layer;
+        return nullptr;
+    }
     static std::size_t openDocuments() { return TheEngineApp()->docTemplate()->documents().size(); }
     void closeAll()
     {
@@ -172,7 +270,9 @@ protected:
     }
 
     CDarkRoomBar* bar = nullptr;
+    CLayerBar* layers = nullptr;
     platform::MessageBoxHandler previousBox_;
+    int quickPaintBefore_ = QuickPaintOn;
 };
 
 // Runs the action with every dialog it opens answered OK (file and print dialogs cancelled: they
@@ -217,6 +317,21 @@ bool RunAnsweringOk(const std::function<void()>& run)
     answer();
     QApplication::processEvents();
     return shown;
+}
+
+// The combo's list dropped down with a click and the entry clicked in it.
+void ChooseComboEntry(QComboBox* combo, int entry)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    if (!list->isVisible() || entry >= combo->count())
+        return;
+    const QModelIndex index = list->model()->index(entry, combo->modelColumn(), list->rootIndex());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QApplication::processEvents();
+    if (list->isVisible())
+        combo->hidePopup();
 }
 
 // ---- the roads named one by one ----
@@ -286,26 +401,8 @@ TEST_F(AdjustmentInputGuardTest, TheTextStripAndALayersRowClickEndTheAdjustmentF
         CImageObjectView* view = openPicture(true);
         CSprite* text = doc->activeLayer;
         // The ramps' row made active in the Layers window, the adjustment started there.
-        if (QWidget* shown = frame->PanelWindow(kPanelLayerWindow); !shown || !shown->isVisible()) {
-            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }));
-        }
-        auto* layers = qobject_cast<CLayerBar*>(frame->PanelWindow(kPanelLayerWindow));
-        ASSERT_NE(layers, nullptr);
-        layers->resize(420, 360);
-        for (int wait = 0; wait < 50 && layers->RowCount() < 2; ++wait)
-            QTest::qWait(10);
-        ASSERT_EQ(layers->RowCount(), 2);
-        const auto clickRow = [layers](const CSprite* layer) {
-            for (int r = 0; r < layers->RowCount(); ++r)
-                if (layers->Item(r)->layer == layer)
-                    QTest::mouseClick(layers->List()->viewport(), Qt::LeftButton, {},
-                        layers->List()->visualItemRect(layers->List()->item(r)).center());
-            QApplication::processEvents();
-        };
-        CSprite* ramps = nullptr;
-        for (CSprite* layer : doc->layers.layers)
-            if (layer != text)
-                ramps = layer;
+        ASSERT_TRUE(showLayers(2));
+        CSprite* ramps = otherLayer(text);
         ASSERT_NE(ramps, nullptr);
         clickRow(ramps);
         ASSERT_EQ(doc->activeLayer, ramps);
@@ -350,31 +447,231 @@ TEST_F(AdjustmentInputGuardTest, TheTextStripAndALayersRowClickEndTheAdjustmentF
     }
 }
 
+// The Text dialog still open with "Hi" typed, the ramps' row chosen in the Layers window and an
+// adjustment started on it: a change in the text strip renders the dialog's text into its own
+// layer, so the adjustment ends first (Levels as its Cancel, the move as its own step) and the
+// text's new look is a step that Undo takes back alone.
+TEST_F(AdjustmentInputGuardTest, TheTextStripUnderTheOpenTextDialogEndsAnAdjustmentOnAnotherLayerFirst)
+{
+    for (const bool dialog : { true, false }) {
+        SCOPED_TRACE(dialog ? "under Levels" : "under a pending move");
+        CImageObjectView* view = openPicture();
+        choose(kTextTool);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
+        QApplication::processEvents();
+        CTextDlg* textDialog = TextDialogOf(*doc);
+        ASSERT_NE(textDialog, nullptr);
+        QTest::keyClicks(textDialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), "Hi");
+        QApplication::processEvents();
+        CSprite* text = doc->activeLayer;
+        ASSERT_EQ(text->kind, kLayerText);
+        ASSERT_TRUE(showLayers(2));
+        clickRow(otherLayer(text));
+        ASSERT_NE(doc->activeLayer, text);
+        const std::string before = pictures();
+        const int base = doc->undoStepCount();
+        QDialog* levels = nullptr;
+        if (dialog) {
+            levels = openLevels();
+            ASSERT_NE(levels, nullptr);
+            ASSERT_TRUE(doc->AdjustmentHoldsRecord());
+        } else {
+            move(kBrightness, 40);
+        }
+        const std::string adjusted = pictures();
+        ASSERT_NE(adjusted, before) << "the adjustment previews";
+        ASSERT_TRUE(textDialog->isVisible());
+
+        CTextOptions* strip = TextPanel();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(strip->isVisible());
+        QTest::mouseClick(strip->Control<QCheckBox>(IDC_TEXT_ANTIALIAS), Qt::LeftButton);
+        QApplication::processEvents();
+        if (levels) {
+            EXPECT_FALSE(levels->isVisible());
+        }
+        EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+        EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone);
+        EXPECT_EQ(doc->activeLayer, text) << "the dialog renders into its own layer";
+        const std::string rendered = pictures();
+        EXPECT_NE(rendered, adjusted) << "the text is rendered again";
+        ASSERT_EQ(doc->undoStepCount(), base + (dialog ? 1 : 2)) << "the move's step and the text's";
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(layertest::FirstDifference(pictures(), dialog ? before : adjusted), "") << "the text's undo";
+        if (!dialog) {
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(layertest::FirstDifference(pictures(), before), "") << "the move's undo";
+        }
+        textDialog->reject();
+        closeAll();
+    }
+}
+
+// The air brush's grid of brushes, dropped down from its panel, is a window of its own that holds
+// the mouse: a brush picked in it, and a press while it holds the mouse (on Levels' own slider
+// too), belong to the panel that opened it, which stores options, so Levels keeps previewing.
+TEST_F(AdjustmentInputGuardTest, APickersGridBelongsToThePanelThatOpenedIt)
+{
+    openPicture();
+    QWidget* picker = chooseAirBrush();
+    ASSERT_NE(picker, nullptr);
+    QDialog* levels = openLevels();
+    ASSERT_NE(levels, nullptr);
+    const std::string previewed = pictures();
+    const auto dropDown = [picker] {
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+        QApplication::processEvents();
+        auto* grid = picker->findChild<platform::CSelectorPopup*>();
+        return grid && grid->isVisible() ? grid : nullptr;
+    };
+    const auto stillPreviewing = [&](const char* after) {
+        EXPECT_TRUE(levels->isVisible()) << after;
+        EXPECT_TRUE(doc->AdjustmentHoldsRecord()) << after;
+        EXPECT_EQ(pictures(), previewed) << after;
+    };
+
+    platform::CSelectorPopup* grid = dropDown();
+    ASSERT_NE(grid, nullptr);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(12, 12));
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->isVisible()) << "the pick closes the grid";
+    stillPreviewing("a brush picked");
+
+    ASSERT_EQ(dropDown(), grid);
+    // Levels' own input slider.
+    QWidget* slider = levels->findChild<QWidget*>("1562");
+    ASSERT_NE(slider, nullptr);
+    QTest::mousePress(slider, Qt::LeftButton, {}, slider->rect().center());
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->rect().center());
+    QApplication::processEvents();
+    stillPreviewing("a press while the grid holds the mouse");
+    if (grid->isVisible())
+        grid->hide();
+}
+
+// Under Levels on the ramps below a text: a click on a row of the History list marks the step
+// Undo would go back to, and the tray's Select brings the picture's window forward; neither
+// changes a picture, so Levels keeps previewing.
+TEST_F(AdjustmentInputGuardTest, AHistoryRowAndTheTraysSelectLeaveLevelsOpen)
+{
+    openPicture(true);
+    ASSERT_TRUE(showLayers(2));
+    clickRow(otherLayer(doc->activeLayer));
+    for (const int panel : { kPanelHistoryWindow, kPanelTray })
+        if (QWidget* shown = frame->PanelWindow(panel); !shown || !shown->isVisible())
+            give(panel == kPanelTray ? PanelInfoOf(kPanelTray).toggleCommand : 8869u);
+    QWidget* historyBar = frame->PanelWindow(kPanelHistoryWindow);
+    QWidget* trayBar = frame->PanelWindow(kPanelTray);
+    ASSERT_TRUE(historyBar && trayBar);
+    auto* history = historyBar->findChild<QListWidget*>("1363");
+    auto* tray = trayBar->findChild<QListWidget*>("1427");
+    auto* select = trayBar->findChild<QPushButton*>("1710");
+    ASSERT_TRUE(history && tray && select);
+    QDialog* levels = openLevels();
+    ASSERT_NE(levels, nullptr);
+    QApplication::processEvents();
+    ASSERT_GE(history->count(), 1) << "the text's step";
+    ASSERT_GE(tray->count(), 1);
+    const std::string previewed = pictures();
+    const auto clickFirstRow = [](QListWidget* list) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    };
+    const std::pair<const char*, std::function<void()>> acts[] = {
+        { "a History row", [&] { clickFirstRow(history); } },
+        { "a tray row", [&] { clickFirstRow(tray); } },
+        { "the tray's Select", [&] { QTest::mouseClick(select, Qt::LeftButton); } },
+    };
+    for (const auto& [what, act] : acts) {
+        RunAnsweringOk(act);
+        EXPECT_TRUE(levels->isVisible()) << what;
+        EXPECT_TRUE(doc->AdjustmentHoldsRecord()) << what;
+        EXPECT_EQ(pictures(), previewed) << what;
+    }
+}
+
 // ---- the walk over every control of the editor's windows ----
 
 // A control a person acts on: a button, check box or radio clicked, a combo entry chosen from
 // its list, a slider or spin box stepped with a key, a number typed into an edit, a list row
-// clicked.
+// clicked; and on every window and list, a press on its empty space, a right click and a click
+// on a column header.
+enum class Act { Use, EmptySpace, RightClick, Header };
 struct Control {
     QPointer<QWidget> widget;
     int entry = -1; // the combo entry or list row
     std::string name;
+    Act act = Act::Use;
 };
 
-std::string describe(const QWidget* w)
+// The widget's path of classes and names up to the walked window.
+std::string describe(const QWidget* w, const QWidget* window)
 {
     std::string path;
-    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+    for (const QWidget* p = w; p && p != window && !p->isWindow(); p = p->parentWidget())
         path = std::string(p->metaObject()->className()) + "#" + p->objectName().toStdString() + (path.empty() ? "" : "/")
             + path;
     return path;
 }
 
+// The column headers a list shows, when it shows them.
+QHeaderView* HeaderOf(QAbstractItemView* list)
+{
+    QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(list))
+        header = tree->header();
+    else if (auto* table = qobject_cast<QTableView*>(list))
+        header = table->horizontalHeader();
+    return header && header->isVisible() && header->count() > 0 ? header : nullptr;
+}
+
+// A point of the widget where no child lies, or of a list where no row lies; none when it is
+// covered.
+std::optional<QPoint> EmptyPoint(QWidget* w)
+{
+    auto* list = qobject_cast<QAbstractItemView*>(w);
+    QWidget* area = list ? list->viewport() : w;
+    const auto empty = [&](QPoint at) { return list ? !list->indexAt(at).isValid() : !w->childAt(at); };
+    for (int y = area->height() - 3; y > 0; y -= 6)
+        for (int x = area->width() - 3; x > 0; x -= 6)
+            if (empty({ x, y }))
+                return QPoint(x, y);
+    // Narrow gaps between panes lie near the top left.
+    for (int y = 1; y < std::min(area->height(), 40); ++y)
+        for (int x = 1; x < std::min(area->width(), 40); ++x)
+            if (empty({ x, y }))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+// Leaves of a window that draw themselves and take presses: the rulers' corner box, a picker's
+// face. The editing views and rulers settle the adjustment themselves and have walks of their own.
+bool IsPlainLeaf(const QWidget* w)
+{
+    static const char* const skipped[] = { "QLabel", "QFrame", "QScrollBar", "QSizeGrip", "QRubberBand",
+        "engine::CRulerView", "engine::CImageObjectView", "engine::CImageMapView", "QFocusFrame" };
+    // A list's or scroll area's viewport is the list's own; its acts are the list's.
+    if (!w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty() || w->isWindow()
+        || qobject_cast<const QAbstractScrollArea*>(w->parentWidget()))
+        return false;
+    for (const char* each : skipped)
+        if (w->inherits(each))
+            return false;
+    return !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QAbstractSlider*>(w)
+        && !qobject_cast<const QAbstractSpinBox*>(w) && !qobject_cast<const QLineEdit*>(w)
+        && !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractScrollArea*>(w);
+}
+
 // Every control of the window that a person can act on now. Command buttons bound to the
 // frame's commands go through the command routing and its own walk; scroll bars only scroll.
-std::vector<Control> ControlsOf(QWidget* window)
+// With leaves, also the widgets that draw themselves.
+std::vector<Control> ControlsOf(QWidget* window, bool leaves = false)
 {
     std::vector<Control> found;
+    QWidget* content = window;
+    if (auto* dock = qobject_cast<QDockWidget*>(window); dock && dock->widget())
+        content = dock->widget();
+    if (EmptyPoint(content))
+        found.push_back({ content, -1, "empty space", Act::EmptySpace });
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window) || !w->isEnabled() || !w->isVisible())
             continue;
@@ -383,14 +680,14 @@ std::vector<Control> ControlsOf(QWidget* window)
             continue;
         if (InputEffectOf(w) == InputEffect::GivesCommand)
             continue;
-        if (qobject_cast<QScrollBar*>(w) || w->parentWidget()->inherits("QDockWidget"))
+        if (qobject_cast<QScrollBar*>(w) || (qobject_cast<QAbstractButton*>(w) && w->parentWidget()->inherits("QDockWidget")))
             continue;
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w)
             || qobject_cast<QAbstractSpinBox*>(w)) {
-            found.push_back({ w, -1, describe(w) });
+            found.push_back({ w, -1, describe(w, window) });
         } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->isReadOnly()
                    && !qobject_cast<QComboBox*>(w->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) {
-            found.push_back({ w, -1, describe(w) });
+            found.push_back({ w, -1, describe(w, window) });
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             // Up to six entries spread over the list (a font list holds hundreds).
             const int count = combo->count();
@@ -398,11 +695,19 @@ std::vector<Control> ControlsOf(QWidget* window)
             for (int k = 0; k < std::min(count, 6); ++k)
                 entries.insert(count <= 6 ? k : k * (count - 1) / 5);
             for (int entry : entries)
-                found.push_back({ w, entry, describe(w) + " entry " + std::to_string(entry) });
-        } else if (auto* list = qobject_cast<QAbstractItemView*>(w); list && list->model()) {
+                found.push_back({ w, entry, describe(w, window) + " entry " + std::to_string(entry) });
+        } else if (auto* list = qobject_cast<QAbstractItemView*>(w);
+                   list && list->model() && !qobject_cast<QHeaderView*>(w)) {
             const int rows = std::min(list->model()->rowCount(list->rootIndex()), 4);
             for (int row = 0; row < rows; ++row)
-                found.push_back({ w, row, describe(w) + " row " + std::to_string(row) });
+                found.push_back({ w, row, describe(w, window) + " row " + std::to_string(row) });
+            if (EmptyPoint(w))
+                found.push_back({ w, -1, describe(w, window) + " empty space", Act::EmptySpace });
+            found.push_back({ w, rows > 0 ? 0 : -1, describe(w, window) + " right click", Act::RightClick });
+            if (HeaderOf(list))
+                found.push_back({ w, 0, describe(w, window) + " header", Act::Header });
+        } else if (leaves && IsPlainLeaf(w)) {
+            found.push_back({ w, -1, describe(w, window) });
         }
     }
     return found;
@@ -412,21 +717,33 @@ std::vector<Control> ControlsOf(QWidget* window)
 void ActOn(const Control& control)
 {
     QWidget* w = control.widget;
+    // A picker's grid is dropped down from its opener's arrow first.
+    if (auto* grid = qobject_cast<platform::CSelectorPopup*>(w); grid && !grid->isVisible()) {
+        QWidget* opener = grid->parentWidget();
+        QTest::mouseClick(opener, Qt::LeftButton, {}, QPoint(opener->width() - 4, opener->height() / 2));
+        QApplication::processEvents();
+    }
     if (!w || !w->isEnabled() || !w->isVisible())
         return;
-    if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        QTest::mouseClick(combo, Qt::LeftButton);
-        QAbstractItemView* list = combo->view();
-        if (!list->isVisible() || control.entry >= combo->count())
-            return;
-        const QModelIndex index = list->model()->index(control.entry, combo->modelColumn(), list->rootIndex());
-        list->scrollTo(index);
-        const QPoint at = list->visualRect(index).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QApplication::processEvents();
-        if (list->isVisible())
-            combo->hidePopup();
-    } else if (auto* items = qobject_cast<QAbstractItemView*>(w)) {
+    auto* items = qobject_cast<QAbstractItemView*>(w);
+    QWidget* area = items ? items->viewport() : w;
+    if (control.act == Act::EmptySpace) {
+        if (const std::optional<QPoint> at = EmptyPoint(w))
+            QTest::mouseClick(area, Qt::LeftButton, {}, *at);
+    } else if (control.act == Act::RightClick) {
+        QModelIndex index;
+        if (items && control.entry >= 0)
+            index = items->model()->index(control.entry, 0, items->rootIndex());
+        const std::optional<QPoint> at = index.isValid() ? items->visualRect(index).center() : EmptyPoint(w);
+        if (at)
+            QTest::mouseClick(area, Qt::RightButton, {}, *at);
+    } else if (control.act == Act::Header) {
+        if (QHeaderView* header = items ? HeaderOf(items) : nullptr)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        ChooseComboEntry(combo, control.entry);
+    } else if (items) {
         const QModelIndex index = items->model()->index(control.entry, 0, items->rootIndex());
         if (index.isValid())
             QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(index).center());
@@ -443,48 +760,119 @@ void ActOn(const Control& control)
     QApplication::processEvents();
 }
 
+// Another picture shown in its optimize view, or in its image-map mode with the map list, beside
+// a picture under Levels: a press on the preview, or on the map list's empty space, and a right
+// click on either change no picture and leave Levels previewing.
+TEST_F(AdjustmentInputGuardTest, TheOptimizePreviewAndTheMapListOfAnotherPictureLeaveLevelsOpen)
+{
+    for (const bool map : { false, true }) {
+        SCOPED_TRACE(map ? "the map list" : "the optimize preview");
+        openPicture();
+        CImageDoc* other = doc;
+        give(map ? 10848u : 10846u); // Image Map (its list shows beside it) or Optimize mode
+        openPicture();
+        CImageDoc* adjusted = doc;
+        QDialog* levels = openLevels();
+        ASSERT_NE(levels, nullptr);
+        const std::string previewed = pictures();
+        give(41062); // the next picture's window
+        ASSERT_EQ(TheEngineApp()->docTemplate()->documents().size(), 2u);
+        auto* child = static_cast<CDockChildWnd*>(other->frame);
+        QWidget* window = map ? static_cast<QWidget*>(EnsureMapListWindow()) : child->imageViewIndex();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        QWidget* target = map ? static_cast<QWidget*>(EnsureMapListWindow()->m_list) : window;
+        const std::optional<QPoint> empty = EmptyPoint(target);
+        ASSERT_TRUE(empty);
+        QWidget* area = map ? EnsureMapListWindow()->m_list->viewport() : window;
+        for (const Qt::MouseButton button : { Qt::LeftButton, Qt::RightButton }) {
+            RunAnsweringOk([&] { QTest::mouseClick(area, button, {}, *empty); });
+            EXPECT_TRUE(levels->isVisible()) << button;
+            EXPECT_TRUE(adjusted->AdjustmentHoldsRecord()) << button;
+            EXPECT_EQ(pictures(), previewed) << button;
+        }
+        closeAll();
+    }
+}
+
 // One window of the editor walked: a tool's option panel with the tool chosen (index into the
-// tools the frame offers), the text strip over a text layer, or a panel of the frame.
+// tools the frame offers), the text strip over a text layer, a panel of the frame, or a window
+// named here (the browser's bars, the rulers, a picker's grid, the panels' tab strip, the Text
+// dialog, Photo Print).
 struct WalkedWindow {
     int tool = -1;
     int panel = -1;
     bool text = false;
+    const char* named = nullptr;
 };
 
 class EveryControlUnderAnAdjustment : public AdjustmentInputGuardTest,
                                       public ::testing::WithParamInterface<WalkedWindow> {
 protected:
-    // The tools the frame offers, found from its menus and toolbars.
-    std::vector<unsigned> tools()
+    // The browser shown on a folder of a subfolder and a picture, in thumbnails or in details.
+    CPeltoListView* showBrowser(bool thumbnails)
     {
-        std::vector<unsigned> found;
-        CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
-        std::set<unsigned> ids;
-        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-            for (QAction* action : menu->actions())
-                if (QMenu* sub = action->menu())
-                    walk(sub);
-                else if (const unsigned id = action->data().toUInt(); id != 0)
-                    ids.insert(id);
-        };
-        for (QAction* top : frame->menuBar()->actions())
-            if (QMenu* menu = top->menu())
-                walk(menu);
-        for (QToolBar* toolbar : frame->findChildren<QToolBar*>())
-            for (QAction* action : toolbar->actions())
-                if (const unsigned id = action->data().toUInt(); id != 0)
-                    ids.insert(id);
-        for (unsigned id : ids) {
-            bool checked = false, enabled = false;
-            if (view->OnUpdateToolCommand(id, &checked, &enabled) && enabled)
-                found.push_back(id);
+        if (!browserFolder_.isValid())
+            return nullptr;
+        auto* bar = frame->findChild<CPeltoListView*>();
+        if (!bar || !bar->isVisible()) {
+            QDir(browserFolder_.path()).mkdir("sub");
+            QImage picture(8, 6, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            picture.save(browserFolder_.filePath("picture.bmp"));
+            std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s",
+                browserFolder_.path().toUtf8().constData());
+            give(43385); // View › File Browser
+            bar = frame->findChild<CPeltoListView*>();
         }
-        return found;
+        if (bar && bar->ThumbnailsShown() != thumbnails)
+            give(thumbnails ? 43844u : unsigned(res::ID_VIEW_DETAILS));
+        QApplication::processEvents();
+        return bar;
+    }
+    QWidget* prepareNamed(const std::string& name)
+    {
+        if (name == "BrowserThumbnails" || name == "BrowserFileList")
+            return showBrowser(name == "BrowserThumbnails");
+        if (name == "FolderTree")
+            return showBrowser(true) ? frame->findChild<CPeltoTreeView*>() : nullptr;
+        if (name == "Rulers") {
+            auto* rulers = static_cast<CDockChildWnd*>(doc->frame)->findChild<CRulerSplitterWnd*>();
+            if (rulers && !rulers->rulersShown())
+                give(res::ID_VIEW_RULERS);
+            return rulers;
+        }
+        if (name == "BrushGrid") {
+            QWidget* picker = chooseAirBrush();
+            return picker ? picker->findChild<platform::CSelectorPopup*>() : nullptr;
+        }
+        if (name == "TextDialog") {
+            if (CTextDlg* open = TextDialogOf(*doc); open && open->isVisible())
+                return open;
+            choose(kTextTool);
+            CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+            QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
+            QApplication::processEvents();
+            return TextDialogOf(*doc);
+        }
+        if (name == "PanelTabs")
+            return frame->findChild<QWidget*>(QString::number(kPanelTabStrip));
+        if (name == "PhotoPrint") {
+            // Opened afresh on the pictures open now.
+            if (CPhotoPrintDlg* open = PhotoPrintDialog())
+                open->OnCancel();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            give(8836);
+            return PhotoPrintDialog();
+        }
+        return nullptr;
     }
     // The window walked, made ready on the open picture; null when there is none.
     QWidget* prepare(unsigned tool)
     {
         const WalkedWindow& walked = GetParam();
+        if (walked.named)
+            return prepareNamed(walked.named);
         if (walked.text) {
             choose(kTextTool);
             return TextPanel();
@@ -507,6 +895,20 @@ protected:
         QApplication::processEvents();
         return panel;
     }
+    // The control as the window made ready again shows it: a window made anew for each picture
+    // (the rulers, Photo Print) holds it anew.
+    Control current(QWidget* window, const Control& control)
+    {
+        if (control.widget && !GetParam().named)
+            return control;
+        if (window)
+            for (const Control& each : ControlsOf(window, true))
+                if (each.name == control.name && each.act == control.act && each.entry == control.entry)
+                    return each;
+        return control;
+    }
+
+    QTemporaryDir browserFolder_;
 };
 
 // Controls that change nothing in the walk's state but a picture in another, so that they end
@@ -517,6 +919,10 @@ const std::map<std::string, std::string> kChangesInAnotherState = {
     { "engine::CLayerBar/QCheckBox#1339", "the layer's transparency lock, kept with the picture, which its text omits" },
     { "engine::CLayerBar/QCheckBox#1708", "the layer's lock, kept with the picture, which its text omits" },
     { "engine::CChannelBar/QPushButton#37999", "New asks for the channel's colour, then makes it" },
+    { "engine::CChannelBar/engine::CImageListBoxC#1363 row 0", "a row chooses the channel the tools and adjustments work on" },
+    { "engine::CChannelBar/engine::CImageListBoxC#1363 row 1", "a row chooses the channel the tools and adjustments work on" },
+    { "engine::CChannelBar/engine::CImageListBoxC#1363 row 2", "a row chooses the channel the tools and adjustments work on" },
+    { "engine::CChannelBar/engine::CImageListBoxC#1363 right click", "the right press chooses the channel too" },
 };
 
 TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWithItsOwnStep)
@@ -539,27 +945,35 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
         tool = offered[std::size_t(walked.tool)];
     }
     QWidget* window = prepare(tool);
+    if (!window && walked.named)
+        FAIL() << walked.named << " did not show";
     if (!window)
         GTEST_SKIP() << "the tool " << tool << " has no option panel";
-    const std::vector<Control> controls = ControlsOf(window);
+    const std::vector<Control> controls = ControlsOf(window, walked.named != nullptr);
     const std::string windowClass = window->metaObject()->className();
-    const std::string where = windowClass + " (tool " + std::to_string(tool) + ")";
+    const std::string where = walked.named ? std::string(walked.named) + " " + windowClass
+                                           : windowClass + " (tool " + std::to_string(tool) + ")";
+    EXPECT_FALSE(controls.empty()) << where << " offers nothing to act on";
+    std::vector<std::string> classes;
+    for (const Control& control : controls)
+        classes.push_back(control.widget ? control.widget->metaObject()->className() : "");
     closeAll();
 
     std::vector<std::string> faults;
     std::map<std::string, int> kinds;
     int changed = 0, still = 0;
-    for (const Control& control : controls) {
+    for (std::size_t k = 0; k < controls.size(); ++k) {
+        const Control& control = controls[k];
         const std::string name = where + " " + control.name;
-        if (!control.widget)
+        if (!control.widget && !walked.named)
             continue;
-        ++kinds[control.widget->metaObject()->className()];
+        ++kinds[classes[k]];
         // Alone, on a fresh picture.
         openPicture();
-        prepare(tool);
+        Control acted = current(prepare(tool), control);
         const std::string before = pictures(), counted = changes();
         int base = doc->undoStepCount();
-        const bool showed = RunAnsweringOk([&] { ActOn(control); });
+        const bool showed = RunAnsweringOk([&] { ActOn(acted); });
         if (openDocuments() != 1) {
             closeAll();
             continue;
@@ -578,7 +992,7 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
 
         // Under Levels previewing.
         openPicture();
-        prepare(tool);
+        acted = current(prepare(tool), control);
         base = doc->undoStepCount();
         QDialog* levels = openLevels();
         if (!levels) {
@@ -589,7 +1003,7 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
         const std::string previewed = pictures();
         for (int settle = 0; settle < 3; ++settle)
             QApplication::processEvents();
-        RunAnsweringOk([&] { ActOn(control); });
+        RunAnsweringOk([&] { ActOn(acted); });
         const bool kept = levels->isVisible() || doc->AdjustmentHoldsRecord();
         if (!changing && !kept && !showed && !elsewhere) {
             faults.push_back(name + ": changes nothing, yet ended Levels");
@@ -622,7 +1036,7 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
 
         // Under a pending Brightness move.
         openPicture();
-        prepare(tool);
+        acted = current(prepare(tool), control);
         base = doc->undoStepCount();
         move(kBrightness, 40);
         const std::string moved = pictures();
@@ -630,7 +1044,7 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
         // next click.
         for (int settle = 0; settle < 3; ++settle)
             QApplication::processEvents();
-        RunAnsweringOk([&] { ActOn(control); });
+        RunAnsweringOk([&] { ActOn(acted); });
         const bool pending = TheDarkRoom().active != kDarkRoomNone;
         if (openDocuments() != 1) {
         } else if (!changing && !pending && !showed && !elsewhere) {
@@ -682,11 +1096,15 @@ std::vector<WalkedWindow> WalkedWindows()
     for (int panel = 0; panel < kPanelCount; ++panel)
         if (panel != kPanelDarkroom) // the adjustment's own bar
             all.push_back({ -1, panel, false });
+    for (const char* named : { "BrowserThumbnails", "BrowserFileList", "FolderTree", "Rulers", "BrushGrid", "PanelTabs", "TextDialog", "PhotoPrint" })
+        all.push_back({ -1, -1, false, named });
     return all;
 }
 
 std::string WalkedName(const ::testing::TestParamInfo<WalkedWindow>& info)
 {
+    if (info.param.named)
+        return info.param.named;
     if (info.param.text)
         return "TextStrip";
     if (info.param.tool >= 0)
