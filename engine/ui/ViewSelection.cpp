@@ -642,11 +642,18 @@ bool CImageObjectView::FinishPolygon(POINT)
 }
 
 // The lasso's outline and the path being drawn live in the view's own tool record: while an
-// adjustment or another view holds the engine's tool there is nothing of this view's to finish,
-// and the record held is left alone.
+// adjustment holds the engine's tool there is nothing of this view's to finish, and the record
+// held is left alone.
+static ToolRecord* OwnEngineToolUnlessAdjusting(CImageObjectView& view)
+{
+    if (view.OwnsActiveTool())
+        return ActiveTool();
+    return AnyAdjustmentHoldsARecord() ? nullptr : view.OwnEngineTool();
+}
+
 void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
 {
-    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
+    ToolRecord* tool = OwnEngineToolUnlessAdjusting(*this);
     if (m_nTool == 45 && tool && !LassoSelectIsClosed(tool)) {
         if (LassoSelectCanClose(tool))
             SettleAdjustmentForTool();
@@ -667,7 +674,7 @@ void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
 
 bool CImageObjectView::SelectionToolDblClk(unsigned flags, POINT point)
 {
-    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
+    ToolRecord* tool = OwnEngineToolUnlessAdjusting(*this);
     if (m_nTool == 14)
         return m_bFeedback && FinishPolygon(point);
     if (m_nTool == 45 && tool) {

@@ -1087,10 +1087,10 @@ void CImageObjectView::SelectMarquee(const RECT& canvas, bool ellipse)
 {
     CImageDoc& doc = GetDocument();
     LoadMarqueeOptions(ellipse);
-    const bool empty = canvas.right <= canvas.left || canvas.bottom <= canvas.top;
-    if (!empty || doc.floatingLayer || (doc.selection && !doc.selection->IsEmpty()))
-        SettleAdjustmentForTool();
-    if (empty) {
+    // Selecting and letting go of the selection both take an undo step, even where nothing was
+    // selected.
+    SettleAdjustmentForTool();
+    if (canvas.right <= canvas.left || canvas.bottom <= canvas.top) {
         // A click without a drag lets go of what was selected.
         if (doc.floatingLayer)
             doc.floatingLayer->Glue();
