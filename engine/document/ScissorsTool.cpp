@@ -375,6 +375,13 @@ bool LassoSelectIsClosed(ToolRecord* tool)
     return s && s->connected;
 }
 
+bool LassoSelectCanClose(ToolRecord* tool)
+{
+    const ScissorsTool* s = ScissorsToolOf(tool);
+    return s && !s->connected && !s->firstPoint && !s->curves.empty()
+        && (s->curves.front()->x1 != s->ix || s->curves.front()->y1 != s->iy);
+}
+
 int LassoSelectClose(ToolRecord* tool)
 {
     ScissorsTool* s = ScissorsToolOf(tool);

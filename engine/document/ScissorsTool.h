@@ -22,6 +22,8 @@ void ScissorsToolReset(ScissorsTool* scissors);
 
 // The chain is closed.
 bool LassoSelectIsClosed(ToolRecord* tool);
+// Whether closing the open outline would succeed and give a selection to finish.
+bool LassoSelectCanClose(ToolRecord* tool);
 // Closes the chain from its last seed back to the first; 1 when a closing curve was added.
 int LassoSelectClose(ToolRecord* tool);
 // Combines a closed chain's mask with the selection (one undo group) and resets the tool.

@@ -741,6 +741,12 @@ void BezierSelectClose(ToolRecord* tool)
     resumeDrawing(curve, tool, paused);
 }
 
+bool BezierCanClose(const ToolRecord* tool)
+{
+    const BezierCurve* curve = curveOf(tool);
+    return curve && openSubCurveStart(curve);
+}
+
 bool BezierHasOutline(const ToolRecord* tool)
 {
     const BezierCurve* curve = curveOf(tool);

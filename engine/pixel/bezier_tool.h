@@ -26,6 +26,8 @@ void BezierToolDraw(DrawCore* core, ToolRecord* tool);
 // Closes the open last sub-curve into a ring and makes its area the curve's mask (the view's
 // right click and double click).
 void BezierSelectClose(ToolRecord* tool);
+// Whether the curve has an open sub-curve for BezierSelectClose to close.
+bool BezierCanClose(const ToolRecord* tool);
 bool BezierHasOutline(const ToolRecord* tool);
 // Whether the curve is a single click: the last point's previous point starts its sub-curve and
 // both lie at the same place.

@@ -270,9 +270,9 @@ void CurveStrokeTrack(platform::POINT point, CImageObjectView* view)
 
 void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* view)
 {
-    CurveStroke* stroke = g_current ? g_current : g_pending;
-    if (!stroke || stroke->points.size() < 2 || stroke->view != view)
+    if (!CurveStrokeCanFinish(view))
         return;
+    CurveStroke* stroke = g_current ? g_current : g_pending;
     const platform::POINT p = ToLayer(point, view);
     if (finish) {
         Finish(stroke, view);
@@ -288,6 +288,12 @@ bool CurveStrokeOpenOn(const CImageObjectView* view)
 {
     const CurveStroke* stroke = g_current ? g_current : g_pending;
     return stroke && stroke->view == view;
+}
+
+bool CurveStrokeCanFinish(const CImageObjectView* view)
+{
+    const CurveStroke* stroke = g_current ? g_current : g_pending;
+    return stroke && stroke->view == view && stroke->points.size() >= 2;
 }
 
 void CurveStrokeShowPreview(CImageObjectView* view)

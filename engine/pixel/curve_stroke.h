@@ -50,6 +50,8 @@ void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* v
 void CurveStrokeAbandon(CImageObjectView* view, bool showing);
 // True while a curve is being made on the view.
 bool CurveStrokeOpenOn(const CImageObjectView* view);
+// Whether the curve open on the view has the two points a finish paints.
+bool CurveStrokeCanFinish(const CImageObjectView* view);
 // Draws the open curve of the view as a mouse move leaves it (after the view's outlines were
 // laid out afresh for a new scroll position or zoom).
 void CurveStrokeShowPreview(CImageObjectView* view);

@@ -12,6 +12,7 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/curve_stroke.h"
+#include "engine/pixel/measure_tool.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -148,8 +149,10 @@ void CImageObjectView::OnActivateView(bool activate)
 
 void CImageObjectView::OnDestroy()
 {
-    // A curve still being clicked on this view goes with it.
+    // A curve still being clicked on this view goes with it, and so does a measure beside an
+    // adjustment's tool.
     CurveStrokeAbandon(this, false);
+    MeasureBesideFree(this);
     // A tool started by a command (the adjustments) has no view until its first press, but
     // works on this document's picture all the same: it goes with the view.
     ToolRecord* tool = ActiveTool();

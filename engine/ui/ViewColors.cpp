@@ -294,8 +294,10 @@ void CImageObjectView::TextToolPress(POINT point)
         return;
     const POINT canvas = ClientToCanvas(point.x, point.y);
     if (CSprite* layer = doc.TextLayerAtPoint(canvas.x, canvas.y)) {
-        if (doc.activeLayer != layer)
+        if (doc.activeLayer != layer) {
+            SettleAdjustmentForTool();
             doc.SetActiveLayer(layer);
+        }
         doc.OnEditText();
         return;
     }

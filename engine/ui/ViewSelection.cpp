@@ -520,6 +520,7 @@ void CImageObjectView::MagicWandPress(POINT point)
     if (canvas.x < 0 || canvas.y < 0 || canvas.x >= doc.canvasWidth || canvas.y >= doc.canvasHeight)
         return;
     m_ptStart = m_ptEnd = m_ptPrev = point;
+    SettleAdjustmentForTool();
     const POINT at = ClientToLayer(point.x, point.y, doc.GetActiveImage());
     MagicWandSelect(at.x, at.y, GetSelectionMode());
     update();
@@ -531,6 +532,7 @@ void CImageObjectView::RedEyePress(POINT point)
     const POINT canvas = ClientToCanvas(point.x, point.y);
     if (canvas.x < 0 || canvas.y < 0 || canvas.x >= doc.canvasWidth || canvas.y >= doc.canvasHeight)
         return;
+    SettleAdjustmentForTool();
     if (!doc.EnsureRasterLayer(true))
         return;
     m_ptStart = m_ptEnd = m_ptPrev = point;
@@ -594,6 +596,7 @@ void CImageObjectView::FreehandLassoRelease(POINT point)
     SetCapture(false);
     if ((point.x != m_ptStart.x || point.y != m_ptStart.y) && !m_points.empty()) {
         AddLassoLine(m_ptPrev, m_ptStart);
+        SettleAdjustmentForTool();
         SelectPolygon(GetSelectionMode());
     }
     lassoTrail_.clear();
@@ -632,20 +635,37 @@ bool CImageObjectView::FinishPolygon(POINT)
     update();
     if (m_points.size() < 2)
         return false;
+    SettleAdjustmentForTool();
     SelectPolygon(GetSelectionMode());
     update();
     return true;
 }
 
+// The lasso's outline and the path being drawn live in the view's own tool record: while an
+// adjustment holds the engine's tool there is nothing of this view's to finish, and the record
+// held is left alone.
+static ToolRecord* OwnEngineToolUnlessAdjusting(CImageObjectView& view)
+{
+    if (view.OwnsActiveTool())
+        return ActiveTool();
+    return AnyAdjustmentHoldsARecord() ? nullptr : view.OwnEngineTool();
+}
+
 void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
 {
-    ToolRecord* tool = OwnEngineTool();
-    if (m_nTool == 45 && tool && !LassoSelectIsClosed(tool) && LassoSelectClose(tool)) {
-        ToolEvent event;
-        event.x = point.x, event.y = point.y;
-        event.state = flags;
-        LassoSelectFinish(tool, &event, this);
+    ToolRecord* tool = OwnEngineToolUnlessAdjusting(*this);
+    if (m_nTool == 45 && tool && !LassoSelectIsClosed(tool)) {
+        if (LassoSelectCanClose(tool))
+            SettleAdjustmentForTool();
+        if (LassoSelectClose(tool)) {
+            ToolEvent event;
+            event.x = point.x, event.y = point.y;
+            event.state = flags;
+            LassoSelectFinish(tool, &event, this);
+        }
     } else if (m_nTool == 26 && tool) {
+        if (BezierCanClose(tool))
+            SettleAdjustmentForTool();
         BezierSelectClose(tool);
     } else if (m_nTool == 14 && m_bFeedback) {
         FinishPolygon(point);
@@ -654,10 +674,12 @@ void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
 
 bool CImageObjectView::SelectionToolDblClk(unsigned flags, POINT point)
 {
-    ToolRecord* tool = OwnEngineTool();
+    ToolRecord* tool = OwnEngineToolUnlessAdjusting(*this);
     if (m_nTool == 14)
         return m_bFeedback && FinishPolygon(point);
     if (m_nTool == 45 && tool) {
+        if (LassoSelectCanClose(tool))
+            SettleAdjustmentForTool();
         if (!LassoSelectIsClosed(tool) && LassoSelectClose(tool)) {
             ToolEvent event;
             event.x = point.x, event.y = point.y;
@@ -674,6 +696,8 @@ bool CImageObjectView::SelectionToolDblClk(unsigned flags, POINT point)
             ActiveToolControl(kToolHalt, this);
             return false;
         }
+        if (BezierCanClose(tool))
+            SettleAdjustmentForTool();
         BezierSelectClose(tool);
         return true;
     }

@@ -679,8 +679,10 @@ bool CImageObjectView::ShapeButtonDown(unsigned, POINT point)
         if (CurveStrokeOpenOn(this) && hasCapture()) {
             FreehandStrokeTrack(point, false, this);
         } else {
-            if (!CurveStrokeOpenOn(this))
+            if (!CurveStrokeOpenOn(this) && GetDocument().ActiveTextLayerInTheWay()) {
+                SettleAdjustmentForTool();
                 GetDocument().NewLayerOverTextLayer(true);
+            }
             CurveStrokeBegin(point, this);
             // The curve's last point follows the pointer with no button held.
             setMouseTracking(true);
@@ -718,6 +720,7 @@ bool CImageObjectView::FinishShapeTracking(const RECT& canvas)
         SelectMarquee(canvas, false); // an empty rectangle lets go of the selection
         return true;
     }
+    SettleAdjustmentForTool();
     if (!doc.NewLayerOverTextLayer(true))
         return true;
     const int x = canvas.left, y = canvas.top, w = canvas.right - canvas.left, h = canvas.bottom - canvas.top;
@@ -745,13 +748,12 @@ bool CImageObjectView::ShapeButtonUp(unsigned flags, POINT)
     if (line) {
         DrawLineFeedback(false, true);
         EndFeedback();
+        SettleAdjustmentForTool();
         if (doc.NewLayerOverTextLayer(true))
             StrokeLine(m_ptStart.x, m_ptStart.y, m_ptEnd.x, m_ptEnd.y);
         return true;
     }
     EndFeedback();
-    if (!doc.NewLayerOverTextLayer(true))
-        return true;
     const bool circle = ShapeConstrained() || (flags & kToolEventShift) != 0;
     RECT box { std::min(m_ptStart.x, m_ptEnd.x), std::min(m_ptStart.y, m_ptEnd.y), std::max(m_ptStart.x, m_ptEnd.x),
         std::max(m_ptStart.y, m_ptEnd.y) };
@@ -760,8 +762,14 @@ bool CImageObjectView::ShapeButtonUp(unsigned flags, POINT)
         box.right = box.left + side, box.bottom = box.top + side;
     }
     const RECT canvas = ClientRectToCanvas(box);
+    const bool empty = canvas.right <= canvas.left || canvas.bottom <= canvas.top;
+    // An empty ellipse draws nothing; only the layer made over a text layer changes the picture.
+    if (!empty || doc.ActiveTextLayerInTheWay())
+        SettleAdjustmentForTool();
+    if (!doc.NewLayerOverTextLayer(true))
+        return true;
     doc.InvalidateAreas(&canvas, nullptr);
-    if (canvas.right <= canvas.left || canvas.bottom <= canvas.top)
+    if (empty)
         return true;
     const int x = canvas.left, y = canvas.top, w = canvas.right - canvas.left, h = canvas.bottom - canvas.top;
     if (platform::GetProfileInt("draw", "fill", 0) == 0 || IsQuickEllipse())
@@ -797,6 +805,8 @@ bool CImageObjectView::FreehandFinish(POINT point)
     if ((m_nTool != 46 && !IsQuickFreehand()) || !hasCapture())
         return false;
     InstallEditingViewServices();
+    if (CurveStrokeCanFinish(this))
+        SettleAdjustmentForTool();
     FreehandStrokeTrack(point, true, this);
     SetCapture(false);
     return true;

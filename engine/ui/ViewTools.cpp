@@ -14,6 +14,7 @@
 #include "engine/document/TextLayers.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/curve_stroke.h"
+#include "engine/pixel/measure_tool.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
@@ -180,6 +181,30 @@ EngineToolOfView EngineToolOf(int tool)
         if (each.tool == tool && each.engineType >= 0)
             return { each.engineType, (each.steps & kBindTool) != 0 };
     return {};
+}
+
+// Whether an adjustment dialog's record (the histogram's too) is the engine's active tool.
+bool AdjustmentHoldsTheEngineTool()
+{
+    const ToolRecord* tool = ActiveTool();
+    return tool && tool->type >= kToolColorBalance && tool->type <= kToolHistogram;
+}
+
+// The engine tool record the view's presses, moves and releases go to, taking none: the
+// measure's beside an adjustment dialog's record, else the active tool when it is the view's own.
+ToolRecord* ViewsEngineTool(const CImageObjectView& view)
+{
+    if (ToolRecord* beside = view.m_nTool == 44 ? MeasureBesideOf(&view) : nullptr)
+        return beside;
+    return view.OwnsActiveTool() ? ActiveTool() : nullptr;
+}
+
+// Whether a fill press at the client point lies inside the selection's bounds.
+bool FillPressInside(const CImageObjectView& view, int x, int y)
+{
+    const POINT canvas = view.ClientToCanvas(x, y);
+    const RECT b = view.GetDocument().GetSelectionBounds();
+    return canvas.x >= b.left && canvas.x < b.right && canvas.y >= b.top && canvas.y < b.bottom;
 }
 
 int QuickBrushType()
@@ -504,6 +529,7 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
         return true;
     // A curve left open ends unpainted with the tool it belongs to.
     CurveStrokeAbandon(this, true);
+    MeasureBesideFree(this);
     if (command->steps & kIdOnly) {
         m_nTool = tool;
         GetDocument().toolId = m_nTool;
@@ -911,26 +937,25 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
 
 bool CImageObjectView::ToolOnlyLooks() const
 {
-    // Picking a colour, zooming, scrolling, measuring and Curves' own pick leave the picture as it is.
-    return m_bPickColor || m_nTool == 3 || m_nTool == 4 || m_nTool == 25 || m_nTool == 31 || m_nTool == 44
-        || KeyDown(0x20);
+    // No press of the colour picker, the zoom, the hand, Curves' own pick or the measure changes
+    // the picture.
+    return m_nTool == 3 || m_nTool == 4 || m_nTool == 25 || m_nTool == 31 || m_nTool == 44;
 }
 
 void CImageObjectView::SettleAdjustmentForTool()
 {
-    // A press, double click or nudge turns the user from the dark room to a tool. A tool that
-    // changes the picture ends an open adjustment dialog first, as choosing it does: the dialog
-    // holds the undo record off, so the tool's step would be lost and the dialog's preview would
-    // later be put back over what the tool did.
-    if (ToolOnlyLooks())
-        CommitPendingAdjustment();
-    else
-        EndAdjustmentInProgress();
+    // Each road of a press, double click or nudge comes here right before it changes the picture,
+    // its selection, its path or its active layer, and never when it only looks (a zoom, a scroll,
+    // a colour picked, a measure, a rubber band let go of where nothing changes, a right click
+    // with nothing to finish). The adjustment in progress then ends: an open adjustment dialog as
+    // its Cancel ends it, a pending dark-room move as a step of its own. The dialog holds the undo
+    // record off, so the tool's step would be lost and the dialog's preview would later be put
+    // back over what the tool did.
+    EndAdjustmentInProgress();
 }
 
 void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
 {
-    SettleAdjustmentForTool();
     if (m_bPickLensFlare) {
         LensFlarePick(point);
         return;
@@ -1062,6 +1087,9 @@ void CImageObjectView::SelectMarquee(const RECT& canvas, bool ellipse)
 {
     CImageDoc& doc = GetDocument();
     LoadMarqueeOptions(ellipse);
+    // Selecting and letting go of the selection both take an undo step, even where nothing was
+    // selected.
+    SettleAdjustmentForTool();
     if (canvas.right <= canvas.left || canvas.bottom <= canvas.top) {
         // A click without a drag lets go of what was selected.
         if (doc.floatingLayer)
@@ -1144,13 +1172,9 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 
 void CImageObjectView::OnRButtonDown(unsigned flags, POINT point)
 {
-    // A right press that finishes a polygon, a lasso, a curve or a freehand stroke changes the
-    // picture: the adjustment in progress ends first. One that picks the background colour or
-    // only opens the menu leaves it; the command chosen from the menu decides for itself.
-    const bool finishes = (m_nTool == 14 && m_bFeedback) || ((m_nTool == 45 || m_nTool == 26) && OwnEngineTool())
-        || ((m_nTool == 46 || IsQuickFreehand()) && hasCapture());
-    if (finishes && !m_bPickColor)
-        EndAdjustmentInProgress();
+    // A right press that finishes a polygon, a lasso, a path or a curve ends the adjustment in
+    // progress where it finishes it. One that picks the background colour, finds nothing to
+    // finish or only opens the menu leaves it; the command chosen from the menu decides for itself.
     m_bLeftButton = 0;
     if (m_bPickColor) {
         PickBackgroundColor(point);
@@ -1172,19 +1196,17 @@ bool CImageObjectView::OnRButtonUp(unsigned, POINT)
 
 void CImageObjectView::OnLButtonDblClk(unsigned flags, POINT point)
 {
-    // Whatever tool takes the double click, letting go of the floating layer or the selection
-    // changes the picture: then the adjustment in progress ends first, even under a tool that
-    // only looks.
+    // What finishes a polygon, a lasso, a path or a curve ends the adjustment in progress where
+    // it finishes it; letting go of the floating layer or the selection changes the picture
+    // under any tool.
     CImageDoc& doc = GetDocument();
-    if (doc.floatingLayer || (doc.selection && !doc.selection->IsEmpty()))
-        EndAdjustmentInProgress();
-    else
-        SettleAdjustmentForTool();
     if (SelectionToolDblClk(flags, point))
         return;
     if (FreehandFinish(point))
         return;
     // Whatever did not take the double click lets go of the floating layer and the selection.
+    if (doc.floatingLayer || (doc.selection && !doc.selection->IsEmpty()))
+        SettleAdjustmentForTool();
     if (doc.floatingLayer) {
         doc.floatingLayer->Glue();
         doc.RedrawImageView(false);
@@ -1249,6 +1271,22 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     CDibImage* image = doc.GetActiveImage();
     if (!image)
         return;
+    // Measuring changes nothing: while an adjustment dialog holds the engine's tool, the measure
+    // works on a record of its own beside it, so that the dialog keeps its record and its preview.
+    if (m_nTool == 44 && AdjustmentHoldsTheEngineTool()) {
+        ToolRecord* beside = MeasureBesideActiveTool(this);
+        m_bDragging = 1;
+        SetCapture(true);
+        beside->buttonPress(beside, &event, this);
+        return;
+    }
+    MeasureBesideFree(this);
+    // A fill outside the selection changes nothing unless a floating layer is there to be glued.
+    if (!ToolOnlyLooks() && (m_nTool != 23 || FillPressInside(*this, x, y) || doc.floatingLayer)) {
+        SettleAdjustmentForTool();
+        if (!(image = doc.GetActiveImage()))
+            return;
+    }
     const ToolRecord* before = ActiveTool();
     const int beforeId = before ? before->id : -1;
     ToolRecord* tool = OwnEngineTool();
@@ -1285,20 +1323,14 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     case 22:
         label = 8684;
         break;
-    case 23: {
-        const POINT canvas = ClientToCanvas(x, y);
-        auto inside = [&doc, canvas] {
-            const RECT b = doc.GetSelectionBounds();
-            return canvas.x >= b.left && canvas.x < b.right && canvas.y >= b.top && canvas.y < b.bottom;
-        };
-        if (!inside()) {
+    case 23:
+        if (!FillPressInside(*this, x, y)) {
             if (doc.floatingLayer)
                 doc.floatingLayer->Glue();
-            if (!inside())
+            if (!FillPressInside(*this, x, y))
                 return;
         }
         break;
-    }
     default:
         break;
     }
@@ -1322,7 +1354,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
 
 void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
 {
-    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
+    ToolRecord* tool = ViewsEngineTool(*this);
     if (!tool || !m_bDragging || (x == m_ptPrev.x && y == m_ptPrev.y))
         return;
     m_ptEnd = m_ptPrev = POINT { x, y };
@@ -1345,7 +1377,7 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
         return;
     m_bDragging = 0;
     SetCapture(false);
-    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
+    ToolRecord* tool = ViewsEngineTool(*this);
     if (!tool || !GetDocument().GetActiveImage() || tool->state != kToolActive)
         return;
     ToolEvent event;
@@ -1396,7 +1428,7 @@ void CImageObjectView::EndGuideDrag(QPoint point, Qt::MouseButtons buttons, Qt::
 void CImageObjectView::ToolCursorUpdate(int x, int y)
 {
     // Passing over the picture takes no tool from another view: only the view's own shows.
-    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
+    ToolRecord* tool = ViewsEngineTool(*this);
     if (!tool || !tool->cursorUpdate)
         return;
     ToolEvent event;

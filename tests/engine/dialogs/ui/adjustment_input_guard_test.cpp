@@ -30,6 +30,7 @@
 #include "platform/msgbox.h"
 #include "platform/ui/selectorpopup.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/dialogs/ui/offered_tools.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/ui/adjustments_in_progress.h"
 #include "tests/engine/ui/command_effects.h"
@@ -143,29 +144,7 @@ protected:
     // The tools the frame offers, found from its menus and toolbars.
     std::vector<unsigned> tools()
     {
-        std::vector<unsigned> found;
-        CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
-        std::set<unsigned> ids;
-        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-            for (QAction* action : menu->actions())
-                if (QMenu* sub = action->menu())
-                    walk(sub);
-                else if (const unsigned id = action->data().toUInt(); id != 0)
-                    ids.insert(id);
-        };
-        for (QAction* top : frame->menuBar()->actions())
-            if (QMenu* menu = top->menu())
-                walk(menu);
-        for (QToolBar* toolbar : frame->findChildren<QToolBar*>())
-            for (QAction* action : toolbar->actions())
-                if (const unsigned id = action->data().toUInt(); id != 0)
-                    ids.insert(id);
-        for (unsigned id : ids) {
-            bool checked = false, enabled = false;
-            if (view->OnUpdateToolCommand(id, &checked, &enabled) && enabled)
-                found.push_back(id);
-        }
-        return found;
+        return enginetest::OfferedTools(*frame, *static_cast<CDockChildWnd*>(doc->frame)->view());
     }
     // The air brush chosen, as the paint tools' drop-down chooses it; its option panel's brush
     // picker.
