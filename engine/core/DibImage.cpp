@@ -964,6 +964,8 @@ bool CDibImage::Rotate90InPlace()
     }
     alpha = turnedAlpha;
     alphaSize = turnedAlphaSize;
+    // Previews of the unturned pixels must not be handed out again, as after a flip.
+    ClearCachedState();
     return true;
 }
 

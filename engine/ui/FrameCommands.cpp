@@ -24,6 +24,7 @@
 #include "engine/ui/FrameDialogs.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/FrameMembers.h"
+#include "engine/ui/ToolOptionsHost.h"
 #include "engine/ui/ToolPictures.h"
 #include "engine/ui/ViewCommands.h"
 #include "platform/helpfile.h"
@@ -522,8 +523,14 @@ void CMainFrame::OnIdle()
     UseDocumentMenus(ActiveDocumentFrame() != nullptr);
     // The active editing view first: its redraw on request, and the Text window that goes once
     // another tool is current.
-    if (CDockChildWnd* frame = ActiveDocumentFrame(); frame && frame->view() && frame->activeView() == frame->view())
-        frame->view()->OnIdleUpdate();
+    CDockChildWnd* documentFrame = ActiveDocumentFrame();
+    CImageObjectView* editing = documentFrame && documentFrame->view() && documentFrame->activeView() == documentFrame->view()
+        ? documentFrame->view()
+        : nullptr;
+    if (editing)
+        editing->OnIdleUpdate();
+    if (ToolOptionsHost* host = GetToolOptionsHost())
+        host->FollowActiveView(editing);
     for (CNGenericToolBar* bar : { generalBar_, imageBar_, imageMapBar_, imageIndexBar_ }) {
         if (!bar || !bar->isVisible())
             continue;

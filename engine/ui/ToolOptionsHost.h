@@ -24,6 +24,9 @@ public:
     // The air-brush (8663) and paint-brush (8664) option commands: the panel runs modally;
     // true when it was closed with OK.
     virtual bool RunModalPanel(unsigned command) = 0;
+    // The frame's idle step: the shown panel's buttons follow the state of the commands they give
+    // the active editing view (null when no editing view is active).
+    virtual void FollowActiveView(CImageObjectView* view) { (void)view; }
 };
 
 // The installed window side; null when the engine's dialogs are not there (plain view tests).

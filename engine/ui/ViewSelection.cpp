@@ -44,7 +44,6 @@ namespace {
 // The command ids of the Select menu and its accelerators.
 constexpr unsigned kSelectAll = 43777;
 constexpr unsigned kDeselect = 43740;
-constexpr unsigned kDeselectAlso = 1000;
 constexpr unsigned kInverse = 43825;
 constexpr unsigned kFeather = 43049;
 constexpr unsigned kShrink = 43050;
@@ -162,8 +161,10 @@ QRect Bounds(POINT a, POINT b)
 
 bool CImageObjectView::OnSelectionCommand(unsigned id)
 {
-    static constexpr unsigned kCommands[] = { kSelectAll, kDeselect, kDeselectAlso, kInverse, kFeather, kShrink, kGrow,
-        kBorder, kSharpen, kFloat, kMoveLeft, kMoveRight, kMoveUp, kMoveDown };
+    // Command 1000 deselects as well, but as the text panel's New it has a rule of its own and
+    // is the paint group's.
+    static constexpr unsigned kCommands[] = { kSelectAll, kDeselect, kInverse, kFeather, kShrink, kGrow, kBorder,
+        kSharpen, kFloat, kMoveLeft, kMoveRight, kMoveUp, kMoveDown };
     if (std::find(std::begin(kCommands), std::end(kCommands), id) == std::end(kCommands))
         return false;
     CImageDoc& doc = GetDocument();
@@ -188,7 +189,6 @@ bool CImageObjectView::OnSelectionCommand(unsigned id)
         return true;
     }
     case kDeselect:
-    case kDeselectAlso:
         Deselect();
         doc.RedrawImageView(false);
         return true;
@@ -252,7 +252,6 @@ bool CImageObjectView::OnUpdateSelectionCommand(unsigned id, bool* enabled) cons
         *enabled = selected && !doc.floatingLayer;
         return true;
     case kDeselect:
-    case kDeselectAlso:
         *enabled = selected;
         return true;
     case kSelectAll:

@@ -544,6 +544,12 @@ void CTextOptions::ApplyToDocument(CImageDoc& document)
     document.UpdateTextLayer(layer, params);
 }
 
+void CTextOptions::FollowActiveView(CImageObjectView* view)
+{
+    if (auto* button = Control<QPushButton>(ID_TEXT_NEW))
+        button->setEnabled(view && view->IsViewCommandEnabled(ID_TEXT_NEW));
+}
+
 void CTextOptions::OnPanelCommand(unsigned id)
 {
     switch (id) {

@@ -107,6 +107,8 @@ public:
     void LoadFromLayer(const LogFont& font, int antialias, int alignment, platform::COLORREF colour);
     // The colour bar's new foreground colour (WM_SHOWCOLORINFO) becomes the text colour.
     bool OnShowColorInfo(platform::COLORREF colour) override;
+    // New starts a text only while one floats: it shows the view's rule for its command.
+    void FollowActiveView(CImageObjectView* view) override;
     // The active editing view's text layer rendered again with the panel's values.
     void ApplyToText();
     void ApplyToDocument(CImageDoc& document);

@@ -94,6 +94,12 @@ public:
                 panel->SendMessage(WM_REFRESHTOOLOPTIONS);
     }
     bool BarExists() const override { return ToolOptionsWindow() != nullptr; }
+    void FollowActiveView(CImageObjectView* view) override
+    {
+        if (CToolOptionsWnd* window = ToolOptionsWindow())
+            if (CToolPanel* panel = window->CurrentPanel())
+                panel->FollowActiveView(view);
+    }
     void ShowToolOptions(CImageObjectView& view, bool show) override
     {
         CToolOptionsWnd* window = show ? EnsureToolOptionsWindow(frameOf(view)) : ToolOptionsWindow();

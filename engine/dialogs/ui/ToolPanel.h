@@ -33,6 +33,7 @@ class wcSliderButton;
 
 namespace engine {
 
+class CImageObjectView;
 class CPopupTipWnd;
 struct TOOLTIPTEXTA;
 
@@ -101,6 +102,9 @@ public:
     // The panel's tool was chosen again: a panel whose controls depend on quick paint follows
     // the switch as it is now.
     virtual void FollowQuickPaint() { }
+    // At the frame's idle step, while the panel is shown: buttons that give the active editing view
+    // a command show whether it is enabled (view null: none is active).
+    virtual void FollowActiveView(CImageObjectView* view) { (void)view; }
     QToolButton* ResetButton() const { return resetButton_; }
     CPopupTipWnd* PopupTip() const { return tip_.get(); }
     // The reset menu with its two items (item data = command id); the caller owns it.

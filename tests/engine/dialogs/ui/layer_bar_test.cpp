@@ -599,8 +599,8 @@ protected:
     CBrushMaskBar::MenuChooser previous_ = nullptr;
 };
 
-// A layer turned where it lies (the canvas or the layer flipped or mirrored) shows its turned
-// pixels in its row, and its untouched pixels again after Undo.
+// A layer turned where it lies (the canvas or the layer flipped, mirrored or given a quarter
+// turn) shows its turned pixels in its row, and its untouched pixels again after Undo.
 TEST_F(LayerBar, ALayersPictureTurnsWithTheLayer)
 {
     enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
@@ -622,7 +622,8 @@ TEST_F(LayerBar, ALayersPictureTurnsWithTheLayer)
         QPoint red;
     };
     for (const Turn& turn : { Turn { "8719", QPoint(4, 27) }, Turn { "8720", QPoint(27, 4) },
-             Turn { "33002", QPoint(4, 27) }, Turn { "33001", QPoint(27, 4) } }) {
+             Turn { "33002", QPoint(4, 27) }, Turn { "33001", QPoint(27, 4) }, Turn { "8721", QPoint(27, 4) },
+             Turn { "43677", QPoint(27, 4) } }) {
         SCOPED_TRACE(turn.command);
         QAction* action = frame->findChild<QAction*>(turn.command);
         ASSERT_NE(action, nullptr);

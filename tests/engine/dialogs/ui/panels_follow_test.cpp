@@ -28,6 +28,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/document/sample_text.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,15 @@ protected:
                     return;
                 }
         ADD_FAILURE() << "no button " << id;
+    }
+    // A click on the text tool's button: its panel is made and shown.
+    CTextOptions* ShowTextPanel()
+    {
+        Press(43693);
+        Settle();
+        CTextOptions* panel = TextPanel();
+        EXPECT_TRUE(panel && panel->isVisible());
+        return panel;
     }
     // The pointer rests there until the information bar's read-out has run.
     static void HoverAt(QPoint global)
@@ -441,11 +451,8 @@ TEST_F(PanelsFollow, TheTextPanelShowsTheColourTheNextTextTakes)
             for (int x = 0; x < 20; ++x)
                 image.SetPixelRGB(x, y, platform::RGB(200, 30, 40));
     });
-    Press(43693); // the text tool: its panel is made and shown
-    Settle();
-    CTextOptions* panel = TextPanel();
+    CTextOptions* panel = ShowTextPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->isVisible());
     QWidget* swatch = panel->Control<QWidget>(IDC_TEXT_COLOR);
     ASSERT_NE(swatch, nullptr);
     const auto swatchColour = [swatch] {
@@ -483,6 +490,35 @@ TEST_F(PanelsFollow, TheTextPanelShowsTheColourTheNextTextTakes)
     QTest::mouseClick(antialias, Qt::LeftButton);
     ASSERT_EQ(doc->activeLayer->kind, kLayerText);
     EXPECT_EQ(doc->activeLayer->textColour, swatchColour());
+}
+
+// The text panel's New starts a new text only while a text layer floats: over a selection alone
+// it stays greyed, and a click on it leaves the selection.
+TEST_F(PanelsFollow, TheTextPanelsNewWaitsForAFloatingTextLayer)
+{
+    OpenView(160, 100);
+    CTextOptions* panel = ShowTextPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* newText = panel->Control<QPushButton>(ID_TEXT_NEW);
+    ASSERT_NE(newText, nullptr);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "Select &All\tCtrl+A" }));
+    Settle();
+    ASSERT_TRUE(doc->selection && !doc->selection->IsEmpty());
+    EXPECT_FALSE(newText->isEnabled());
+    QTest::mouseClick(newText, Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(doc->selection->IsEmpty());
+
+    // No menu lifts a text layer off its base, so the document does; the next click the person
+    // makes lets the panel follow.
+    ASSERT_TRUE(doc->AddTextLayer(layertest::SampleText()));
+    CSprite* text = doc->activeLayer;
+    ASSERT_EQ(text->kind, kLayerText);
+    text->MakeFloating(doc->layers.layers.back()->GetImage());
+    ASSERT_EQ(doc->floatingLayer, text);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(1, 1));
+    Settle();
+    EXPECT_TRUE(newText->isEnabled());
 }
 
 // While the Text window stays open the person goes on working: what is done beside the typing

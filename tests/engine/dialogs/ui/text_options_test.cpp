@@ -9,6 +9,7 @@
 #include "engine/document/TextLayers.h"
 #include "platform/profile.h"
 #include "tests/engine/document/canvas_fixture.h"
+#include "tests/engine/document/sample_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -170,13 +170,7 @@ TEST_F(TextOptionsTest, AngleTurnsOffTheAlignmentAndColourAndAlignmentAreStored)
 TEST_F(TextOptionsTest, ChangesRenderTheActiveTextLayerAgain)
 {
     ASSERT_TRUE(newCanvas(200, 100, platform::RGB(255, 255, 255)));
-    TextLayerParams params;
-    std::strcpy(params.font.faceName, "DejaVu Sans");
-    params.font.height = -20;
-    params.text = "Tess";
-    params.x = 10;
-    params.y = 20;
-    ASSERT_TRUE(doc.AddTextLayer(params));
+    ASSERT_TRUE(doc.AddTextLayer(layertest::SampleText()));
     CSprite* layer = doc.activeLayer;
     const int widthBefore = layer->GetImage()->width;
 
