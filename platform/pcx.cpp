@@ -136,6 +136,17 @@ void EncodePcxRows(const void* header, int height, int bytesPerLine, std::string
         EncodePcxBytes(CodecDibRow(header, y), std::size_t(bytesPerLine), 1, out);
 }
 
+// A two-colour picture as four 1-bit planes a row: its own bits, then three empty planes.
+void EncodePcxTwoColourPlanes(const void* header, int height, int bytesPerLine, std::string& out)
+{
+    const std::vector<std::uint8_t> empty(std::size_t(bytesPerLine), 0);
+    for (int y = 0; y < height; ++y) {
+        EncodePcxBytes(CodecDibRow(header, y), std::size_t(bytesPerLine), 1, out);
+        for (int plane = 1; plane < 4; ++plane)
+            EncodePcxBytes(empty.data(), empty.size(), 1, out);
+    }
+}
+
 // Three planes a row from a 24-bit row: red, green and blue, each padded to the even line
 // length with a 0.
 void EncodePcxPlanes(const void* header, int width, int height, std::string& out)
@@ -279,11 +290,15 @@ int WritePcxFile(HGLOBAL dib, const std::string& path)
     const int colours = static_cast<int>(CodecDibColors(header));
     const auto* table = reinterpret_cast<const RGBQUAD*>(static_cast<const std::uint8_t*>(header)
         + *static_cast<const DWORD*>(header));
-    const int planes = colours >= 1 ? 1 : 3;
-    const int bits = bitCount / planes;
+    // Other readers show a single plane of 1 bit in black and white whatever its header holds,
+    // some with the two exchanged: a two-colour picture is written in the 16-colour layout of
+    // four 1-bit planes instead, whose header colours every reader takes.
+    const bool twoColour = bitCount == 1;
+    const int planes = twoColour ? 4 : colours >= 1 ? 1 : 3;
+    const int bits = twoColour ? 1 : bitCount / planes;
     // Where the colours go is fixed by the depth, not by how many the table holds:
     // an 8-bit file always ends in its 256-entry palette, even for a table of two.
-    const bool headerPalette = planes == 1 && bits <= 4;
+    const bool headerPalette = bitCount <= 4;
     const int bytesPerLine = ((bits * width + 15) / 16) * 2;
     // The header keeps the line length in 16 bits: a longer line would be written as another.
     if (bytesPerLine > 0xFFFF)
@@ -310,7 +325,9 @@ int WritePcxFile(HGLOBAL dib, const std::string& path)
     out[65] = static_cast<char>(planes);
     put16(66, bytesPerLine);
 
-    if (planes == 1)
+    if (twoColour)
+        EncodePcxTwoColourPlanes(header, height, bytesPerLine, out);
+    else if (planes == 1)
         EncodePcxRows(header, height, bytesPerLine, out);
     else
         EncodePcxPlanes(header, width, height, out);

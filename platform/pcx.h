@@ -62,7 +62,8 @@ bool HasTwoHeaderColours(const std::uint8_t* palette);
 // continue flag, the read gives up (null) as soon as the flag reads 0 after a scan line.
 HGLOBAL ReadPcxFile(const std::string& path, ContinueFlag continueFlag = nullptr);
 
-// Writes a 1, 4, 8 or 24-bit packed DIB as a run-length coded version-5 PCX file. 1 on success.
+// Writes a 1, 4, 8 or 24-bit packed DIB as a run-length coded version-5 PCX file; a 1-bit
+// picture as four 1-bit planes, so that its two colours hold. 1 on success.
 int WritePcxFile(HGLOBAL dib, const std::string& path);
 
 } // namespace platform

@@ -210,7 +210,9 @@ int WriteTgaFile(const std::string& path, HGLOBAL dib)
     out[13] = static_cast<char>(width >> 8);
     out[14] = static_cast<char>(height);
     out[15] = static_cast<char>(height >> 8);
-    out[16] = static_cast<char>(entries ? bitCount : 24);
+    // Colour-mapped pixels are whole bytes to other readers, which refuse packed 1- and 4-bit
+    // pixels: such a picture keeps its 2 or 16 colours and is written with an index a byte.
+    out[16] = static_cast<char>(entries ? 8 : 24);
     out[17] = 0x20;
     const auto* table = reinterpret_cast<const RGBQUAD*>(static_cast<const std::uint8_t*>(header) + info->biSize);
     const int tableEntries = static_cast<int>(CodecDibColors(header));
@@ -225,8 +227,16 @@ int WriteTgaFile(const std::string& path, HGLOBAL dib)
     }
     const std::size_t rowBytes = (std::size_t(width) * bitCount + 7) / 8;
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const char*>(CodecDibRow(header, y));
-        out.append(row, rowBytes);
+        const std::uint8_t* row = CodecDibRow(header, y);
+        if (bitCount >= 8) {
+            out.append(reinterpret_cast<const char*>(row), rowBytes);
+            continue;
+        }
+        const unsigned mask = (1u << bitCount) - 1;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t bit = std::size_t(x) * bitCount;
+            out.push_back(static_cast<char>((row[bit / 8] >> (8 - bitCount - bit % 8)) & mask));
+        }
     }
     return WriteFileReplacing(path, out) ? 0 : 1;
 }

@@ -36,7 +36,8 @@ private:
     std::size_t m_pos = 0;
 };
 
-// Writes a 1, 4, 8 or 24-bit packed DIB as an uncompressed TGA, first row at the top.
+// Writes a 1, 4, 8 or 24-bit packed DIB as an uncompressed TGA, first row at the top; a 1- or
+// 4-bit picture keeps its 2 or 16 colours with an index a byte.
 // 0 on success, 1 on failure.
 int WriteTgaFile(const std::string& path, HGLOBAL dib);
 

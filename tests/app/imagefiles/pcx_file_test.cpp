@@ -356,10 +356,7 @@ TEST_F(PcxFileTest, WrittenFilesReadBackInImageMagick)
         std::string path = scratch_.File("out.pcx");
         ASSERT_EQ(WritePcxFile(dib.h, path), 1);
         RgbImage decoded;
-        // ImageMagick shows 1-bit files, its own reading of netpbm's too, with black and white
-        // exchanged; netpbm's reading keeps the picture.
-        const std::string tool = c.bits == 1 ? "pcxtoppm " + Quoted(path) : "convert " + Quoted(path) + " -depth 8 ppm:-";
-        ASSERT_TRUE(DecodeWithTool(tool, decoded));
+        ASSERT_TRUE(DecodeWithTool("convert " + Quoted(path) + " -depth 8 ppm:-", decoded));
         EXPECT_TRUE(SamePixels(dib.h, decoded));
         Handle back(ReadPcxFile(path));
         EXPECT_TRUE(SamePixels(back.h, decoded));
@@ -368,6 +365,8 @@ TEST_F(PcxFileTest, WrittenFilesReadBackInImageMagick)
         const int bytesPerLine = static_cast<std::uint8_t>(bytes[66]) | (static_cast<std::uint8_t>(bytes[67]) << 8);
         EXPECT_EQ(bytes[1], 5);
         if (c.bits == 1) {
+            // Four planes of 1 bit, the 16-colour layout, whose header colours every reader takes.
+            EXPECT_EQ(bytes[65], 4);
             EXPECT_EQ(bytesPerLine, 2);
         }
         if (c.bits == 24 && c.width == 5) {

@@ -229,21 +229,20 @@ TEST_F(TgaFileTest, WrittenFilesReadBackInNetpbm)
         }));
         std::string path = scratch_.File("out.tga");
         ASSERT_EQ(WriteTgaFile(path, dib.h), 0);
-        if (c.bits >= 8) { // tgatoppm takes 8, 16, 24 and 32-bit files
-            RgbImage decoded;
-            ASSERT_TRUE(DecodeWithTool("tgatoppm " + Quoted(path), decoded));
-            EXPECT_TRUE(SamePixels(dib.h, decoded));
-        }
+        RgbImage decoded;
+        ASSERT_TRUE(DecodeWithTool("tgatoppm " + Quoted(path), decoded));
+        EXPECT_TRUE(SamePixels(dib.h, decoded));
         CTga tga;
         Handle back(tga.Read(path));
         EXPECT_EQ(DibToRgb(back.h), DibToRgb(dib.h));
         const std::string bytes = ReadBytes(path);
         EXPECT_EQ(bytes[17], 0x20);
         if (c.bits == 4) {
-            // 16 entries of 24 bits, then three bytes a row.
+            // 16 entries of 24 bits, then an index a byte: five bytes a row.
             EXPECT_EQ(bytes[5], 16);
             EXPECT_EQ(bytes[7], 24);
-            EXPECT_EQ(bytes.size(), 18u + 16 * 3 + 3 * 3);
+            EXPECT_EQ(bytes[16], 8);
+            EXPECT_EQ(bytes.size(), 18u + 16 * 3 + 3 * 5);
         }
     }
     Handle rle(MakeDib(8, 2, 2, table, [](int, int) -> std::uint32_t { return 1; }));

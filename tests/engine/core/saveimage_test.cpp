@@ -184,8 +184,11 @@ TEST_F(EngineSave, EveryWriterIsReadBackByAnIndependentTool)
         { "a.pcx", kSavePcx, 24, "pcxtoppm %s", 0 },
         { "a8.pcx", kSavePcx, 8, "pcxtoppm %s", 0 },
         { "a4.pcx", kSavePcx, 4, "pcxtoppm %s", 0 },
+        { "a1.pcx", kSavePcx, 1, "convert %s -depth 8 ppm:-", 0 },
         { "a.tga", kSaveTga, 24, "tgatoppm %s", 0 },
         { "a8.tga", kSaveTga, 8, "tgatoppm %s", 0 },
+        { "a4.tga", kSaveTga, 4, "convert %s -depth 8 ppm:-", 0 },
+        { "a1.tga", kSaveTga, 1, "convert %s -depth 8 ppm:-", 0 },
         // A lossy format: libjpeg's own cjpeg at quality 95 is off by 6.51 on average on this
         // picture (its hard colour edges meet halved chroma).
         { "a.jpg", kSaveJpeg, 24, "djpeg -pnm %s", 700 },

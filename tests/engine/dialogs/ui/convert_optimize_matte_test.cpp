@@ -285,10 +285,6 @@ TEST_F(ConvertOptimizeMatte, EveryTypeAtEveryDepthKeepsTransparencyOnlyWhereAske
                 click(1568);
             if (indexMode->isChecked() != indexed)
                 continue;
-            // Not walked: the TGA writer below 8 bits and the PCX writer at 1 bit make files
-            // that other readers refuse or read with other colours, a fault of their own.
-            if ((type == kOptimizeTga && depth.bits < 8) || (type == kOptimizePcx && depth.bits == 1))
-                continue;
             if (indexed)
                 testsupport::ChooseRow(at<QComboBox>(1379), depth.colorsRow);
             for (const bool ticked : { true, false }) {
@@ -319,11 +315,11 @@ TEST_F(ConvertOptimizeMatte, EveryTypeAtEveryDepthKeepsTransparencyOnlyWhereAske
             }
         }
     }
-    // Kept: PNG at four depths, GIF at three, TIFF in true colour. Matted: every walked type and
-    // depth with the box cleared (PNG, TIFF and BMP at four, GIF and PCX at three, TGA at two,
-    // JPEG at one), and an indexed TIFF with it ticked.
+    // Kept: PNG at four depths, GIF at three, TIFF in true colour. Matted: every type and depth
+    // with the box cleared (PNG, TIFF, BMP, PCX and TGA at four, GIF at three, JPEG at one), and
+    // an indexed TIFF with it ticked.
     EXPECT_EQ(kept, 4 + 3 + 1);
-    EXPECT_EQ(matted, 3 * 4 + 2 * 3 + 2 + 1 + 3);
+    EXPECT_EQ(matted, 5 * 4 + 3 + 1 + 3);
 }
 
 // A TIFF of 8 bits with "Transparency" ticked cannot keep transparency either: it is matted once,
