@@ -369,6 +369,71 @@ TEST_F(AdjustmentInputGuardTest, APanelsCropOrApplyUnderAPendingMoveCommitsTheMo
     }
 }
 
+// A crop rectangle or a transform frame drawn while Levels previews changes nothing: Levels stays
+// open with its preview, its value and its tool record. The panel's own Crop or Apply button then
+// ends Levels as its Cancel and does exactly what it does with no adjustment: the same picture
+// (the preview is not cropped or transformed into it) and one step, which Undo takes back.
+TEST_F(AdjustmentInputGuardTest, AFrameDrawnUnderLevelsLeavesItUntilThePanelsCropOrApply)
+{
+    const struct {
+        unsigned tool;
+        const char* name;
+    } tools[] = { { 10879, "crop" }, { 43649, "rotate" }, { 8661, "scale" }, { 10869, "skew" } };
+    for (const auto& row : tools) {
+        SCOPED_TRACE(row.name);
+        std::string done[2];
+        for (const bool underLevels : { false, true }) {
+            SCOPED_TRACE(underLevels ? "under Levels" : "alone");
+            CImageObjectView* view = openPicture();
+            const std::string original = pictures();
+            const int base = doc->undoStepCount();
+            choose(row.tool);
+            QDialog* levels = underLevels ? openLevels() : nullptr;
+            ASSERT_EQ(levels != nullptr, underLevels);
+            const std::string previewed = pictures();
+            const ToolRecord* record = ActiveTool();
+            const auto drag = [view](QPoint from, QPoint to) {
+                QTest::mousePress(view, Qt::LeftButton, {}, from);
+                QTest::mouseMove(view, (from + to) / 2);
+                QTest::mouseMove(view, to);
+                QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+            };
+            if (row.tool == 10879) {
+                drag(view->CanvasToClient(5, 5), view->CanvasToClient(30, 25));
+            } else {
+                QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(20, 15));
+                const QPoint corner = view->CanvasToClient(40, 30);
+                drag(corner - QPoint(1, 1), corner + QPoint(12, 18));
+            }
+            QApplication::processEvents();
+            if (levels) {
+                ASSERT_TRUE(levels->isVisible()) << "the frame changes nothing";
+                EXPECT_TRUE(doc->AdjustmentHoldsRecord());
+                EXPECT_EQ(ActiveTool(), record) << "Levels keeps its tool record";
+                EXPECT_EQ(layertest::FirstDifference(pictures(), previewed), "") << "Levels keeps its preview";
+            }
+            auto* panel = ToolOptionsWindow() ? ToolOptionsWindow()->CurrentPanel() : nullptr;
+            ASSERT_NE(panel, nullptr);
+            auto* apply = panel->Control<QPushButton>(IDC_APPLY_BUTTON);
+            ASSERT_NE(apply, nullptr);
+            ASSERT_TRUE(apply->isEnabled());
+            QTest::mouseClick(apply, Qt::LeftButton);
+            QApplication::processEvents();
+            if (levels) {
+                EXPECT_FALSE(levels->isVisible()) << "Levels ends as its Cancel";
+                EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+            }
+            done[underLevels] = pictures();
+            EXPECT_NE(done[underLevels], original) << "the " << row.name << " is applied";
+            ASSERT_EQ(doc->undoStepCount(), base + 1) << "the " << row.name << "'s step alone";
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(layertest::FirstDifference(pictures(), original), "") << "the " << row.name << "'s undo";
+            closeAll();
+        }
+        EXPECT_EQ(layertest::FirstDifference(done[true], done[false]), "") << "as with no adjustment";
+    }
+}
+
 // The text strip changed while Levels previews on the text's picture, or while a move is pending
 // on the layer below it that a click on its row in the Layers window left for the text layer:
 // the adjustment ends first (Levels as its Cancel, the move as its own step) and the text is
