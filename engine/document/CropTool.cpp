@@ -365,7 +365,7 @@ void CropToolFree(ToolRecord* tool)
 
 void CropToolSetOrigin(int x, int y)
 {
-    ToolRecord* tool = PanelTool();
+    ToolRecord* tool = PanelTool(kToolCrop);
     if (!tool || tool->type != kToolCrop || !tool->privateRecord)
         return;
     CropTool* c = CropToolOf(tool);
@@ -379,7 +379,7 @@ void CropToolSetOrigin(int x, int y)
 
 void CropToolSetSize(int width, int height)
 {
-    ToolRecord* tool = PanelTool();
+    ToolRecord* tool = PanelTool(kToolCrop);
     if (!tool || tool->type != kToolCrop || !tool->privateRecord)
         return;
     CropTool* c = CropToolOf(tool);

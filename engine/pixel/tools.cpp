@@ -200,9 +200,12 @@ void BesideToolInit(ToolRecord* tool, CImageObjectView* view, CDibImage* image)
     tool->drawable = image;
 }
 
-ToolRecord* PanelTool()
+ToolRecord* PanelTool(int type)
 {
-    return g_beside.tool ? g_beside.tool : g_activeTool;
+    for (ToolRecord* tool : { g_beside.tool, g_activeTool })
+        if (tool && tool->type == type)
+            return tool;
+    return nullptr;
 }
 
 ToolChangeHook SetToolChangeHook(ToolChangeHook hook)

@@ -149,9 +149,9 @@ void BesideToolFree(const CImageObjectView* view);
 ToolRecord* BesideToolAdopt(const CImageObjectView* view);
 // Reads the tool's options again for a press on the image, as ActiveToolInit does for the active one.
 void BesideToolInit(ToolRecord* tool, CImageObjectView* view, CDibImage* image);
-// The record the tool options panels' controls work on: the one beside the active record while
-// there is one, else the active record.
-ToolRecord* PanelTool();
+// The record of the type the tool options panels' controls work on: the one beside the active
+// record while there is one, else the active record; null when neither is of the type.
+ToolRecord* PanelTool(int type);
 
 // A tool says it is about to change the picture (its pixels, selection, path or active layer),
 // before it reads or changes anything. The editing view installs what that means: an adjustment
