@@ -59,7 +59,7 @@ DISPOSITIONS = [
     ('engine/core/PixelRegions.h', 'CBacklightingDlg', 'unreachable: modal dialog'),
     ('engine/document/CImageDoc.h', 'CLayerLocationDlg', 'unreachable: the Layer Location dialog is modal, and a road that frees layers ends it first as its Cancel'),
     ('engine/document/AdjustmentTools.cpp', 'dialogs', 'no holder: the command\'s dialog record lives on its stack until the command returns; its document is compared only'),
-    ('engine/pixel/measure_tool.cpp', 'g_beside', 'lets go: the measure beside an adjustment\'s tool is freed by its view\'s OnDestroy, its next own press and the next tool choice; the view is compared only'),
+    ('engine/pixel/tools.cpp', 'g_beside', 'lets go: a view\'s tool record beside an adjustment\'s is freed by the view\'s OnDestroy (a document closing destroys its views) and by the next tool choice; before any use the view checks that its picture is still one of its document\'s and frees it otherwise; the view is compared only'),
     ('engine/dialogs/ui/CConvertOptimizeDlg.h', '', 'lets go: one per document, owned by its optimize settings'),
     ('engine/document/(OptimizeSettings|ColorTable).h', '', 'lets go: per-document optimize and colour-table windows go with their document'),
     ('engine/dialogs/(ui/CLayerLocationDlg.cpp|document/LayerLocation.h)', '', 'unreachable: the Layer Location dialog is modal (exec, application-modal), so nothing deletes its layer while it runs'),

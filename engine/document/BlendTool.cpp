@@ -58,6 +58,8 @@ void BlendButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view
     CImageDoc* document = image ? image->document : nullptr;
     if (document) {
         // Over a text layer the gradient goes into a new layer above it.
+        if (document->ActiveTextLayerInTheWay())
+            ToolWillChange(tool, view);
         if (!document->NewLayerOverTextLayer(true))
             return;
         if (CDibImage* active = document->GetActiveImage())
@@ -99,6 +101,7 @@ void BlendButtonRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     CDibImage* image = tool->drawable;
     if (!image || (record->startX == record->endX && record->startY == record->endY))
         return;
+    ToolWillChange(tool, view);
     const BlendOptions& options = BlendOptionsNew();
     Blend(image, image->document, options.blendMode, BlendPaintMode(), options.gradientType, BlendOpacity(),
         options.offset, options.repeat, options.supersample, options.maxDepth, options.threshold, record->startX,

@@ -92,7 +92,10 @@ void bucketRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     CDibImage* image = tool->drawable;
     CImageDoc* document = image ? image->document : nullptr;
     const BucketSeed* seed = seedOf(tool);
-    if (!document || !seed || !GetPaintCoreServices().MakeActiveLayerPaintable(view))
+    if (!document || !seed)
+        return;
+    ToolWillChange(tool, view);
+    if (!GetPaintCoreServices().MakeActiveLayerPaintable(view))
         return;
     // Making the layer paintable may have replaced its image.
     if (CDibImage* active = document->GetActiveImage())

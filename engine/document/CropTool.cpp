@@ -233,6 +233,7 @@ void cropToRectangle(ToolRecord* tool, CImageObjectView* view)
     CropTool* c = CropToolOf(tool);
     if (!c)
         return;
+    ToolWillChange(tool, view);
     // The outline goes first: it was drawn over the canvas the crop is about to change.
     DrawCoreStop(c->core, tool);
     const CropOptions& options = TheCropOptions();
@@ -364,7 +365,7 @@ void CropToolFree(ToolRecord* tool)
 
 void CropToolSetOrigin(int x, int y)
 {
-    ToolRecord* tool = ActiveTool();
+    ToolRecord* tool = PanelTool(kToolCrop);
     if (!tool || tool->type != kToolCrop || !tool->privateRecord)
         return;
     CropTool* c = CropToolOf(tool);
@@ -378,7 +379,7 @@ void CropToolSetOrigin(int x, int y)
 
 void CropToolSetSize(int width, int height)
 {
-    ToolRecord* tool = ActiveTool();
+    ToolRecord* tool = PanelTool(kToolCrop);
     if (!tool || tool->type != kToolCrop || !tool->privateRecord)
         return;
     CropTool* c = CropToolOf(tool);

@@ -429,6 +429,7 @@ void movePress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
         kind = kDragSelectionOutline;
     else if (!platform::IsKeyDown(platform::kVkShift)) {
         if (CImageDoc::Guide* guide = viewServices().HitTestGuide(view, event->x, event->y)) {
+            ToolWillChange(tool, view);
             doc->AddGuidesUndo(guide);
             viewServices().DrawGuide(view, guide, true);
             doc->UnlistGuide(guide);
@@ -455,14 +456,18 @@ void movePress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
                     platform::MessageBox(LoadResCString(res::IDS_LAYER_LOCKED_NO_MOVE));
                     return;
                 }
+                ToolWillChange(tool, view);
                 if (hit != doc->activeLayer)
                     doc->SetActiveLayer(hit);
                 kind = kDragLayers;
             }
         } else if (!doc->NothingSelected()) {
+            ToolWillChange(tool, view);
             doc->FloatSelection(doc->GetActiveImage(), 0, 0);
         }
     }
+    // The drag holds its own undo group from here: an adjustment in progress ends before it.
+    ToolWillChange(tool, view);
     stopOutline(move, tool);
     SelectionDragStart(tool, view, event, kind);
     tool->state = kToolActive;
@@ -515,7 +520,7 @@ void moveRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     releaseGuideCanvas(move);
 }
 
-void moveArrowKeys(ToolRecord*, ToolKeyEvent* event, CImageObjectView* view)
+void moveArrowKeys(ToolRecord* tool, ToolKeyEvent* event, CImageObjectView* view)
 {
     const int step = (event->state & kToolKeyShift) ? 25 : 1;
     int dx = 0, dy = 0;
@@ -535,6 +540,7 @@ void moveArrowKeys(ToolRecord*, ToolKeyEvent* event, CImageObjectView* view)
     default:
         return;
     }
+    ToolWillChange(tool, view);
     if (event->state & kToolKeyAlt)
         viewServices().Nudge(view, 0, 0, dx, dy);
     else

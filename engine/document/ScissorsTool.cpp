@@ -409,6 +409,7 @@ void LassoSelectFinish(ToolRecord* tool, ToolEvent* event, CImageObjectView* vie
     ScissorsTool* s = ScissorsToolOf(tool);
     if (!s || !s->connected || !s->mask)
         return;
+    ToolWillChange(tool, view);
     tool->state = kToolInactive;
     DrawCoreStop(s->core, tool);
     CImageDoc* document = documentOf(view);

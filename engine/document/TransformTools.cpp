@@ -283,6 +283,8 @@ void TransformToolButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectVi
     core->buttonDown = 1;
     tool->drawable = services.ActiveImage(view);
     CImageDoc* document = documentOf(tool);
+    if (document && document->ActiveTextLayerInTheWay())
+        ToolWillChange(tool, view);
     if (!tool->drawable || (document && !document->RasterizeTextLayerFirst(true)))
         return;
     if (view == tool->view && core->interactive && tool->state == kToolActive) {
@@ -343,6 +345,12 @@ void TransformToolCommit(ToolRecord* tool, CImageObjectView* view)
     CDibImage* drawable = services.ActiveImage(view);
     CImageDoc* document = drawable ? drawable->document : nullptr;
     if (!core || !document)
+        return;
+    // The pixels are read once any adjustment in progress has put the layer's own back.
+    ToolWillChange(tool, view);
+    drawable = services.ActiveImage(view);
+    document = drawable ? drawable->document : nullptr;
+    if (!document)
         return;
     // Resampling the cut pixels takes a while on a big selection.
     const platform::WaitCursor wait;

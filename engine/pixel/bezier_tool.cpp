@@ -401,6 +401,7 @@ bool pressEditing(ToolRecord* tool, BezierCurve* curve, ToolEvent* event, CImage
     }
     if (insideMask(curve, x, y)) {
         resumeDrawing(curve, tool, paused);
+        ToolWillChange(tool, view);
         selectInside(tool, curve, event, view);
         return false;
     }
@@ -613,6 +614,8 @@ void BezierToolButtonRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* vie
     if (curve->closed)
         BezierConvertToMask(curve, view, kBezierSubdivisions, false);
     GetPaintCoreServices().InvalidateView(view);
+    // The document's path takes the curve as it now stands.
+    ToolWillChange(tool, view);
     BezierStoreAsPath(curve, view);
 }
 
@@ -724,6 +727,8 @@ void BezierSelectClose(ToolRecord* tool)
     if (!curve)
         return;
     CImageObjectView* view = tool->view;
+    if (openSubCurveStart(curve))
+        ToolWillChange(tool, view);
     const bool paused = pauseDrawing(curve, tool);
     if (BezierPoint* first = openSubCurveStart(curve)) {
         BezierCloseSubCurve(first);

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 namespace engine {
 
@@ -335,39 +334,6 @@ void MeasureToolFree(ToolRecord* tool)
     g_panel = nullptr;
     delete m;
     tool->privateRecord = nullptr;
-}
-
-namespace {
-
-struct MeasureBeside {
-    const CImageObjectView* view = nullptr;
-    ToolRecord* tool = nullptr;
-};
-MeasureBeside g_beside;
-
-} // namespace
-
-ToolRecord* MeasureBesideActiveTool(CImageObjectView* view)
-{
-    if (g_beside.view != view)
-        MeasureBesideFree(g_beside.view);
-    if (!g_beside.tool)
-        g_beside = MeasureBeside { view, MeasureToolNew() };
-    return g_beside.tool;
-}
-
-ToolRecord* MeasureBesideOf(const CImageObjectView* view)
-{
-    return view && g_beside.view == view ? g_beside.tool : nullptr;
-}
-
-void MeasureBesideFree(const CImageObjectView* view)
-{
-    if (!view || g_beside.view != view)
-        return;
-    ToolRecord* tool = std::exchange(g_beside, MeasureBeside {}).tool;
-    MeasureToolFree(tool);
-    delete tool;
 }
 
 void MeasureUnitChanged(ToolRecord* tool)

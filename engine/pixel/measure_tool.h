@@ -56,14 +56,6 @@ double MeasureAngle(int dx, int dy, double xResolution, double yResolution);
 ToolRecord* MeasureToolNew();
 void MeasureToolFree(ToolRecord* tool);
 
-// Measuring changes nothing, so it does not take the active tool from an adjustment dialog that
-// holds it: a view measures on a record of its own beside it, one view at a time.
-// The view's record beside the active tool, made on first use (another view's is freed).
-ToolRecord* MeasureBesideActiveTool(CImageObjectView* view);
-// The view's record beside the active tool, or null.
-ToolRecord* MeasureBesideOf(const CImageObjectView* view);
-// Frees the view's record beside the active tool, if it has one.
-void MeasureBesideFree(const CImageObjectView* view);
 // The panel's unit changed: the distance text follows the unit in the profile.
 void MeasureUnitChanged(ToolRecord* tool);
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -102,7 +103,14 @@ void ActiveToolInit(int type, CImageObjectView* view, CDibImage* image)
 
 void ActiveToolControl(int action, CImageObjectView* view)
 {
-    ToolRecord* tool = g_activeTool;
+    if (action == kToolDestroy)
+        ActiveToolFree();
+    else
+        ToolControl(g_activeTool, action, view);
+}
+
+void ToolControl(ToolRecord* tool, int action, CImageObjectView* view)
+{
     if (!tool)
         return;
     if (view != tool->view) {
@@ -129,12 +137,86 @@ void ActiveToolControl(int action, CImageObjectView* view)
         tool->state = kToolInactive;
         tool->control(tool, kToolHalt, view);
         break;
-    case kToolDestroy:
-        ActiveToolFree();
-        break;
     default:
         break;
     }
+}
+
+namespace {
+
+struct Beside {
+    const CImageObjectView* view = nullptr;
+    ToolRecord* tool = nullptr;
+};
+Beside g_beside;
+ToolChangeHook g_changeHook = nullptr;
+
+void freeRecord(ToolRecord* tool)
+{
+    const ToolTableRow* row = GetToolTableRow(tool->type);
+    if (row && row->release)
+        row->release(tool);
+    delete tool;
+}
+
+} // namespace
+
+ToolRecord* BesideToolNew(int type, const CImageObjectView* view)
+{
+    BesideToolFree(g_beside.view);
+    const ToolTableRow* row = GetToolTableRow(type);
+    g_beside = Beside { view, row && row->create ? row->create() : ToolNew(type) };
+    return g_beside.tool;
+}
+
+ToolRecord* BesideToolOf(const CImageObjectView* view)
+{
+    return view && g_beside.view == view ? g_beside.tool : nullptr;
+}
+
+void BesideToolFree(const CImageObjectView* view)
+{
+    if (!view || g_beside.view != view)
+        return;
+    freeRecord(std::exchange(g_beside, Beside {}).tool);
+}
+
+ToolRecord* BesideToolAdopt(const CImageObjectView* view)
+{
+    if (!view || g_beside.view != view)
+        return nullptr;
+    ToolRecord* tool = std::exchange(g_beside, Beside {}).tool;
+    ActiveToolFree();
+    g_activeTool = tool;
+    return tool;
+}
+
+void BesideToolInit(ToolRecord* tool, CImageObjectView* view, CDibImage* image)
+{
+    const ToolTableRow* row = tool ? GetToolTableRow(tool->type) : nullptr;
+    if (!row || !row->init)
+        return;
+    row->init(view);
+    tool->drawable = image;
+}
+
+ToolRecord* PanelTool(int type)
+{
+    for (ToolRecord* tool : { g_beside.tool, g_activeTool })
+        if (tool && tool->type == type)
+            return tool;
+    return nullptr;
+}
+
+ToolChangeHook SetToolChangeHook(ToolChangeHook hook)
+{
+    return std::exchange(g_changeHook, hook);
+}
+
+void ToolWillChange(ToolRecord* tool, CImageObjectView* view)
+{
+    if (g_changeHook)
+        g_changeHook(tool, view);
 }
 
 void ToolOptionsInit(ToolOptions* record, const char* title, void (*reset)())

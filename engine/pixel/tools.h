@@ -133,6 +133,33 @@ ToolRecord* ActiveToolNew(int type);
 void ActiveToolFree();
 void ActiveToolInit(int type, CImageObjectView* view, CDibImage* image);
 void ActiveToolControl(int action, CImageObjectView* view);
+// Pauses, resumes or halts the tool's work on the view (no view but its own).
+void ToolControl(ToolRecord* tool, int action, CImageObjectView* view);
+
+// While an adjustment dialog holds the active record, a view's tool works on a record of its own
+// beside it, made from the tool table's row: a press that only looks (a measure, a frame drawn,
+// a line begun) leaves the adjustment, its preview and its record as they were. One view has such
+// a record at a time; choosing another view's record frees the first.
+ToolRecord* BesideToolNew(int type, const CImageObjectView* view);
+// The view's record beside the active one, or null.
+ToolRecord* BesideToolOf(const CImageObjectView* view);
+// Frees the view's record beside the active one, if it has one.
+void BesideToolFree(const CImageObjectView* view);
+// Frees the active record and makes the view's record beside it the active one (null without one).
+ToolRecord* BesideToolAdopt(const CImageObjectView* view);
+// Reads the tool's options again for a press on the image, as ActiveToolInit does for the active one.
+void BesideToolInit(ToolRecord* tool, CImageObjectView* view, CDibImage* image);
+// The record of the type the tool options panels' controls work on: the one beside the active
+// record while there is one, else the active record; null when neither is of the type.
+ToolRecord* PanelTool(int type);
+
+// A tool says it is about to change the picture (its pixels, selection, path or active layer),
+// before it reads or changes anything. The editing view installs what that means: an adjustment
+// in progress ends first, and a record beside the active one becomes the active one. The tool's
+// record stays valid.
+using ToolChangeHook = void (*)(ToolRecord* tool, CImageObjectView* view);
+ToolChangeHook SetToolChangeHook(ToolChangeHook hook);
+void ToolWillChange(ToolRecord* tool, CImageObjectView* view);
 
 // Paint tools read "opacity" and "paint mode" from this section while quick paint is on.
 extern int QuickPaintOn;

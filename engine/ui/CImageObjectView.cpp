@@ -149,10 +149,10 @@ void CImageObjectView::OnActivateView(bool activate)
 
 void CImageObjectView::OnDestroy()
 {
-    // A curve still being clicked on this view goes with it, and so does a measure beside an
-    // adjustment's tool.
+    // A curve still being clicked on this view goes with it, and so does the view's tool record
+    // beside an adjustment's.
     CurveStrokeAbandon(this, false);
-    MeasureBesideFree(this);
+    BesideToolFree(this);
     // A tool started by a command (the adjustments) has no view until its first press, but
     // works on this document's picture all the same: it goes with the view.
     ToolRecord* tool = ActiveTool();
@@ -360,6 +360,7 @@ void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
     if (!printing)
         FollowOutlineGeometry(*this);
     ActiveToolControl(kToolPause, this);
+    ToolControl(BesideToolOf(this), kToolPause, this);
     PaintCanvas(dc, exposed);
     if (!printing) {
         DrawGrid(dc, exposed);
@@ -373,6 +374,7 @@ void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
             dc.drawImage(0, 0, overlay_);
         DrawToolOverlay(dc);
     }
+    ToolControl(BesideToolOf(this), kToolResume, this);
     ActiveToolControl(kToolResume, this);
     if (!printing)
         DrawOutlineMask(dc, exposed);

@@ -191,6 +191,13 @@ public:
     // view's own tool record, made current afresh when another view's tool or an adjustment
     // holds the active tool. Null when the view's tool drives no engine tool.
     ToolRecord* OwnEngineTool();
+    // The record the view's presses, moves, releases and keys go to, taking none: the view's own
+    // record beside an adjustment's, else the active record when it is the view's own; null
+    // when neither.
+    ToolRecord* ViewsEngineTool() const;
+    // The record a press or an arrow key goes to: the view's own record, beside an adjustment
+    // dialog's when the tool says when it changes the picture, else made current (OwnEngineTool).
+    ToolRecord* EngineToolForPress();
     // Ends the adjustment in progress before a tool acts on the picture; see the definition.
     void SettleAdjustmentForTool();
     bool ToolOnlyLooks() const;

@@ -389,8 +389,9 @@ void CImageObjectView::OnKeyDown(int virtualKey)
         event.state = (ctrl ? kToolKeyCtrl : 0) | (shift ? kToolKeyShift : 0);
         if (m_nTool == 10 && alt)
             event.state |= kToolKeyAlt;
-        SettleAdjustmentForTool();
-        if (ToolRecord* tool = OwnEngineTool(); tool && tool->arrowKeys)
+        // The crop frame moves without changing the picture; the move tool says when it moves
+        // pixels, a layer or a guide.
+        if (ToolRecord* tool = EngineToolForPress(); tool && tool->arrowKeys)
             tool->arrowKeys(tool, &event, this);
     }
     if (IsSelectionTool(m_nTool) && !alt && (ctrl || shift))

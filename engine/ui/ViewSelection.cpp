@@ -640,13 +640,12 @@ bool CImageObjectView::FinishPolygon(POINT)
     return true;
 }
 
-// The lasso's outline and the path being drawn live in the view's own tool record: while an
-// adjustment holds the engine's tool there is nothing of this view's to finish, and the record
-// held is left alone.
+// The lasso's outline and the path being drawn live in the view's own tool record, beside an
+// adjustment's while one holds the engine's tool; the record an adjustment holds is left alone.
 static ToolRecord* OwnEngineToolUnlessAdjusting(CImageObjectView& view)
 {
-    if (view.OwnsActiveTool())
-        return ActiveTool();
+    if (ToolRecord* tool = view.ViewsEngineTool())
+        return tool;
     return AnyAdjustmentHoldsARecord() ? nullptr : view.OwnEngineTool();
 }
 
@@ -655,7 +654,7 @@ void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
     ToolRecord* tool = OwnEngineToolUnlessAdjusting(*this);
     if (m_nTool == 45 && tool && !LassoSelectIsClosed(tool)) {
         if (LassoSelectCanClose(tool))
-            SettleAdjustmentForTool();
+            ToolWillChange(tool, this);
         if (LassoSelectClose(tool)) {
             ToolEvent event;
             event.x = point.x, event.y = point.y;
@@ -664,7 +663,7 @@ void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
         }
     } else if (m_nTool == 26 && tool) {
         if (BezierCanClose(tool))
-            SettleAdjustmentForTool();
+            ToolWillChange(tool, this);
         BezierSelectClose(tool);
     } else if (m_nTool == 14 && m_bFeedback) {
         FinishPolygon(point);
@@ -678,7 +677,7 @@ bool CImageObjectView::SelectionToolDblClk(unsigned flags, POINT point)
         return m_bFeedback && FinishPolygon(point);
     if (m_nTool == 45 && tool) {
         if (LassoSelectCanClose(tool))
-            SettleAdjustmentForTool();
+            ToolWillChange(tool, this);
         if (!LassoSelectIsClosed(tool) && LassoSelectClose(tool)) {
             ToolEvent event;
             event.x = point.x, event.y = point.y;
@@ -686,17 +685,17 @@ bool CImageObjectView::SelectionToolDblClk(unsigned flags, POINT point)
             LassoSelectFinish(tool, &event, this);
             return true;
         }
-        ActiveToolControl(kToolHalt, this);
+        ToolControl(tool, kToolHalt, this);
         return false;
     }
     if (m_nTool == 26 && tool) {
         // A curve without an outline, or a single click, cannot be closed.
         if (!BezierHasOutline(tool) || BezierIsSingleClick(tool)) {
-            ActiveToolControl(kToolHalt, this);
+            ToolControl(tool, kToolHalt, this);
             return false;
         }
         if (BezierCanClose(tool))
-            SettleAdjustmentForTool();
+            ToolWillChange(tool, this);
         BezierSelectClose(tool);
         return true;
     }

@@ -190,13 +190,55 @@ bool AdjustmentHoldsTheEngineTool()
     return tool && tool->type >= kToolColorBalance && tool->type <= kToolHistogram;
 }
 
-// The engine tool record the view's presses, moves and releases go to, taking none: the
-// measure's beside an adjustment dialog's record, else the active tool when it is the view's own.
-ToolRecord* ViewsEngineTool(const CImageObjectView& view)
+// The tools that say when they are about to change the picture (ToolWillChange): a press of
+// theirs leaves an adjustment in progress as it is, and while an adjustment dialog holds the
+// engine's tool they work on a record of their own beside it. The painting tools change the
+// picture at their press, so the adjustment ends there.
+bool ToolTellsItsChanges(int type)
 {
-    if (ToolRecord* beside = view.m_nTool == 44 ? MeasureBesideOf(&view) : nullptr)
+    switch (type) {
+    case kToolBezierSelection:
+    case kToolIntelligentScissors:
+    case kToolCrop:
+    case kToolRotate:
+    case kToolScale:
+    case kToolSkew:
+    case kToolBucketFill:
+    case kToolBlend:
+    case kToolMeasure:
+    case kToolMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The view's record beside the active one while it is of the view's tool and works on one of its
+// document's pictures; one left over from another tool, or on a picture that went, is freed.
+ToolRecord* OwnBesideTool(const CImageObjectView& view)
+{
+    ToolRecord* beside = BesideToolOf(&view);
+    if (!beside)
+        return nullptr;
+    if (beside->type == EngineToolOf(view.m_nTool).type
+        && (!beside->drawable || view.GetDocument().OwnsImage(beside->drawable)))
         return beside;
-    return view.OwnsActiveTool() ? ActiveTool() : nullptr;
+    BesideToolFree(&view);
+    return nullptr;
+}
+
+// A tool is about to change the picture: the adjustment in progress ends first, and a record the
+// tool worked on beside the adjustment's becomes the active one, so that the work goes on as it
+// would have with no adjustment.
+void SettleForToolChange(ToolRecord* tool, CImageObjectView* view)
+{
+    if (!view) {
+        EndAdjustmentInProgress();
+        return;
+    }
+    view->SettleAdjustmentForTool();
+    if (tool && BesideToolOf(view) == tool)
+        BesideToolAdopt(view);
 }
 
 // Whether a fill press at the client point lies inside the selection's bounds.
@@ -462,6 +504,7 @@ void InstallEditingViewServices()
     InstallViewServices();
     CImageObjectView::InstallViewPathServices();
     CImageObjectView::InstallOutlineCanvas();
+    SetToolChangeHook(SettleForToolChange);
     // The keys a mouse action asks about while it runs: the modifiers come from the
     // application, the other keys from the key events it has seen.
     static bool installed = false;
@@ -525,11 +568,11 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
     }
     // The tool already chosen stays as it is, unless something else (an adjustment, another
     // picture's view) has taken the engine's tool from it: then its record is made afresh.
-    if (tool == m_nTool && OwnsActiveTool())
+    if (tool == m_nTool && (OwnsActiveTool() || OwnBesideTool(*this)))
         return true;
     // A curve left open ends unpainted with the tool it belongs to.
     CurveStrokeAbandon(this, true);
-    MeasureBesideFree(this);
+    BesideToolFree(this);
     if (command->steps & kIdOnly) {
         m_nTool = tool;
         GetDocument().toolId = m_nTool;
@@ -625,6 +668,11 @@ ToolRecord* CImageObjectView::OwnEngineTool()
         return nullptr;
     if (OwnsActiveTool())
         return ActiveTool();
+    // The work the tool began beside an adjustment goes on as the active tool once the
+    // adjustment has ended.
+    if (!AdjustmentHoldsTheEngineTool())
+        if (OwnBesideTool(*this))
+            return BesideToolAdopt(this);
     // Another view's tool, or an adjustment's, would otherwise take this view's press: the
     // view's own tool is made again, as choosing it does.
     KeepTransformKind(m_nTool);
@@ -638,6 +686,31 @@ ToolRecord* CImageObjectView::OwnEngineTool()
         ShowBoundTool(tool);
     }
     return tool;
+}
+
+ToolRecord* CImageObjectView::EngineToolForPress()
+{
+    // A tool that says when it changes the picture works beside an adjustment dialog's record,
+    // which keeps its preview and its values until the tool's first change.
+    const EngineToolOfView own = EngineToolOf(m_nTool);
+    if (!ToolTellsItsChanges(own.type) || m_nTool == 31 || !AdjustmentHoldsTheEngineTool())
+        return OwnEngineTool();
+    if (ToolRecord* beside = OwnBesideTool(*this))
+        return beside;
+    KeepTransformKind(m_nTool);
+    ToolRecord* tool = BesideToolNew(own.type, this);
+    if (own.bind) {
+        BesideToolInit(tool, this, GetDocument().GetActiveImage());
+        ShowBoundTool(tool);
+    }
+    return tool;
+}
+
+ToolRecord* CImageObjectView::ViewsEngineTool() const
+{
+    if (ToolRecord* beside = OwnBesideTool(*this))
+        return beside;
+    return OwnsActiveTool() ? ActiveTool() : nullptr;
 }
 
 void CImageObjectView::RefreshFrameToolButtons()
@@ -1271,30 +1344,29 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     CDibImage* image = doc.GetActiveImage();
     if (!image)
         return;
-    // Measuring changes nothing: while an adjustment dialog holds the engine's tool, the measure
-    // works on a record of its own beside it, so that the dialog keeps its record and its preview.
-    if (m_nTool == 44 && AdjustmentHoldsTheEngineTool()) {
-        ToolRecord* beside = MeasureBesideActiveTool(this);
-        m_bDragging = 1;
-        SetCapture(true);
-        beside->buttonPress(beside, &event, this);
-        return;
-    }
-    MeasureBesideFree(this);
-    // A fill outside the selection changes nothing unless a floating layer is there to be glued.
-    if (!ToolOnlyLooks() && (m_nTool != 23 || FillPressInside(*this, x, y) || doc.floatingLayer)) {
+    const EngineToolOfView own = EngineToolOf(m_nTool);
+    const bool tells = ToolTellsItsChanges(own.type) && m_nTool != 31;
+    // The painting tools change the picture at their press; the others say when they do.
+    if (!tells && !ToolOnlyLooks()) {
         SettleAdjustmentForTool();
         if (!(image = doc.GetActiveImage()))
             return;
     }
     const ToolRecord* before = ActiveTool();
     const int beforeId = before ? before->id : -1;
-    ToolRecord* tool = OwnEngineTool();
+    ToolRecord* tool = EngineToolForPress();
     if (!tool)
         return;
+    const bool beside = tool == BesideToolOf(this);
+    auto initialise = [&] {
+        if (beside)
+            BesideToolInit(tool, this, image);
+        else
+            ActiveToolInit(tool->type, this, image);
+    };
     // The view's own tool is current: its options are read again for this press.
     if (m_nTool != 31)
-        ActiveToolInit(tool->type, this, image);
+        initialise();
     unsigned label = 0;
     switch (m_nTool) {
     case 8:
@@ -1325,8 +1397,10 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
         break;
     case 23:
         if (!FillPressInside(*this, x, y)) {
-            if (doc.floatingLayer)
+            if (doc.floatingLayer) {
+                ToolWillChange(tool, this);
                 doc.floatingLayer->Glue();
+            }
             if (!FillPressInside(*this, x, y))
                 return;
         }
@@ -1343,7 +1417,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     // An adjustment (tool id 31) keeps what was edited in its dialog: its press takes a new
     // layer itself, reopening only its image map there.
     if (m_nTool != 31 && (tool->drawable != image || tool->view != this))
-        ActiveToolInit(tool->type, this, image);
+        initialise();
     if (label != 0)
         image->PushUndo(label, true, RECT {}); // an empty rectangle keeps the whole image
     m_bDragging = 1;
@@ -1354,7 +1428,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
 
 void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
 {
-    ToolRecord* tool = ViewsEngineTool(*this);
+    ToolRecord* tool = ViewsEngineTool();
     if (!tool || !m_bDragging || (x == m_ptPrev.x && y == m_ptPrev.y))
         return;
     m_ptEnd = m_ptPrev = POINT { x, y };
@@ -1377,7 +1451,7 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
         return;
     m_bDragging = 0;
     SetCapture(false);
-    ToolRecord* tool = ViewsEngineTool(*this);
+    ToolRecord* tool = ViewsEngineTool();
     if (!tool || !GetDocument().GetActiveImage() || tool->state != kToolActive)
         return;
     ToolEvent event;
@@ -1428,7 +1502,7 @@ void CImageObjectView::EndGuideDrag(QPoint point, Qt::MouseButtons buttons, Qt::
 void CImageObjectView::ToolCursorUpdate(int x, int y)
 {
     // Passing over the picture takes no tool from another view: only the view's own shows.
-    ToolRecord* tool = ViewsEngineTool(*this);
+    ToolRecord* tool = ViewsEngineTool();
     if (!tool || !tool->cursorUpdate)
         return;
     ToolEvent event;

@@ -315,34 +315,43 @@ void ChooseComboEntry(QComboBox* combo, int entry)
 
 // ---- the roads named one by one ----
 
+// The tools that draw a frame on the picture and apply it from their panel.
+struct FrameTool {
+    unsigned tool;
+    const char* name;
+};
+constexpr FrameTool kFrameTools[] = { { 10879, "crop" }, { 43649, "rotate" }, { 8661, "scale" }, { 10869, "skew" } };
+
+// A crop rectangle dragged out, or a transform frame started with a click and its corner dragged.
+void drawFrame(CImageObjectView* view, unsigned tool)
+{
+    const auto drag = [view](QPoint from, QPoint to) {
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, (from + to) / 2);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    };
+    if (tool == 10879) {
+        drag(view->CanvasToClient(5, 5), view->CanvasToClient(30, 25));
+    } else {
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(20, 15));
+        const QPoint corner = view->CanvasToClient(40, 30);
+        drag(corner - QPoint(1, 1), corner + QPoint(12, 18));
+    }
+}
+
 // A crop rectangle or a transform frame drawn, then a Brightness move on the dark room bar, then
 // the tool panel's own Crop or Apply button: the move is committed first as its own step, the
 // crop or transform is a step of its own, and Undo takes back each alone.
 TEST_F(AdjustmentInputGuardTest, APanelsCropOrApplyUnderAPendingMoveCommitsTheMoveFirst)
 {
-    const struct {
-        unsigned tool;
-        const char* name;
-    } tools[] = { { 10879, "crop" }, { 43649, "rotate" }, { 8661, "scale" }, { 10869, "skew" } };
-    for (const auto& row : tools) {
+    for (const FrameTool& row : kFrameTools) {
         SCOPED_TRACE(row.name);
         CImageObjectView* view = openPicture();
         const std::string original = pictures();
         const int base = doc->undoStepCount();
         choose(row.tool);
-        const auto drag = [view](QPoint from, QPoint to) {
-            QTest::mousePress(view, Qt::LeftButton, {}, from);
-            QTest::mouseMove(view, (from + to) / 2);
-            QTest::mouseMove(view, to);
-            QTest::mouseRelease(view, Qt::LeftButton, {}, to);
-        };
-        if (row.tool == 10879) {
-            drag(view->CanvasToClient(5, 5), view->CanvasToClient(30, 25));
-        } else {
-            QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(20, 15));
-            const QPoint corner = view->CanvasToClient(40, 30);
-            drag(corner - QPoint(1, 1), corner + QPoint(12, 18));
-        }
+        drawFrame(view, row.tool);
         auto* panel = ToolOptionsWindow() ? ToolOptionsWindow()->CurrentPanel() : nullptr;
         ASSERT_NE(panel, nullptr);
         auto* apply = panel->Control<QPushButton>(IDC_APPLY_BUTTON);
@@ -366,6 +375,55 @@ TEST_F(AdjustmentInputGuardTest, APanelsCropOrApplyUnderAPendingMoveCommitsTheMo
         ASSERT_TRUE(undo());
         EXPECT_EQ(layertest::FirstDifference(pictures(), original), "") << "the move's undo";
         closeAll();
+    }
+}
+
+// A crop rectangle or a transform frame drawn while Levels previews changes nothing: Levels stays
+// open with its preview, its value and its tool record. The panel's own Crop or Apply button then
+// ends Levels as its Cancel and does exactly what it does with no adjustment: the same picture
+// (the preview is not cropped or transformed into it) and one step, which Undo takes back.
+TEST_F(AdjustmentInputGuardTest, AFrameDrawnUnderLevelsLeavesItUntilThePanelsCropOrApply)
+{
+    for (const FrameTool& row : kFrameTools) {
+        SCOPED_TRACE(row.name);
+        std::string done[2];
+        for (const bool underLevels : { false, true }) {
+            SCOPED_TRACE(underLevels ? "under Levels" : "alone");
+            CImageObjectView* view = openPicture();
+            const std::string original = pictures();
+            const int base = doc->undoStepCount();
+            choose(row.tool);
+            QDialog* levels = underLevels ? openLevels() : nullptr;
+            ASSERT_EQ(levels != nullptr, underLevels);
+            const std::string previewed = pictures();
+            const ToolRecord* record = ActiveTool();
+            drawFrame(view, row.tool);
+            QApplication::processEvents();
+            if (levels) {
+                ASSERT_TRUE(levels->isVisible()) << "the frame changes nothing";
+                EXPECT_TRUE(doc->AdjustmentHoldsRecord());
+                EXPECT_EQ(ActiveTool(), record) << "Levels keeps its tool record";
+                EXPECT_EQ(layertest::FirstDifference(pictures(), previewed), "") << "Levels keeps its preview";
+            }
+            auto* panel = ToolOptionsWindow() ? ToolOptionsWindow()->CurrentPanel() : nullptr;
+            ASSERT_NE(panel, nullptr);
+            auto* apply = panel->Control<QPushButton>(IDC_APPLY_BUTTON);
+            ASSERT_NE(apply, nullptr);
+            ASSERT_TRUE(apply->isEnabled());
+            QTest::mouseClick(apply, Qt::LeftButton);
+            QApplication::processEvents();
+            if (levels) {
+                EXPECT_FALSE(levels->isVisible()) << "Levels ends as its Cancel";
+                EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+            }
+            done[underLevels] = pictures();
+            EXPECT_NE(done[underLevels], original) << "the " << row.name << " is applied";
+            ASSERT_EQ(doc->undoStepCount(), base + 1) << "the " << row.name << "'s step alone";
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(layertest::FirstDifference(pictures(), original), "") << "the " << row.name << "'s undo";
+            closeAll();
+        }
+        EXPECT_EQ(layertest::FirstDifference(done[true], done[false]), "") << "as with no adjustment";
     }
 }
 

@@ -169,7 +169,7 @@ TEST_P(PressUnderAnAdjustment, ChangesThePictureAndEndsItFirstOrChangesNothingAn
     closeAll();
 
     std::vector<std::string> faults;
-    int acts = 0, changing = 0, looking = 0, opening = 0, taking = 0, viewTool = -1;
+    int acts = 0, changing = 0, looking = 0, opening = 0, viewTool = -1;
     for (const HeldKeys& keys : kHeldKeys)
         for (const Act what : { kPress, kDrag, kClick, kDoubleClick, kRightClick }) {
             const std::string name = "tool " + std::to_string(tool) + ", " + keys.name + ", " + kActNames[what];
@@ -180,12 +180,6 @@ TEST_P(PressUnderAnAdjustment, ChangesThePictureAndEndsItFirstOrChangesNothingAn
             CImageObjectView* view = prepare(tool);
             ASSERT_NE(view, nullptr) << name << ": no road to the tool";
             viewTool = view->m_nTool;
-            // A left press of a tool of the pixel engine other than the measure takes the engine's
-            // one tool record, which holds the work it begins (a gradient's line, a crop or
-            // transform frame, a path, a lasso's outline), even where that press alone changes
-            // nothing yet: it ends the adjustment in progress first. Counted, not a fault.
-            const bool takesTheRecord = view->IsEngineTool() && view->m_nTool != 44 && what != kRightClick
-                && !(keys.space && keys.modifiers != Qt::NoModifier);
             const float scale = view->m_fScale;
             Alone alone;
             {
@@ -224,10 +218,8 @@ TEST_P(PressUnderAnAdjustment, ChangesThePictureAndEndsItFirstOrChangesNothingAn
             const bool kept = levels->isVisible() && doc->AdjustmentHoldsRecord();
             if (alone.showed) {
             } else if (!alone.changed) {
-                if (!kept && !takesTheRecord)
+                if (!kept)
                     faults.push_back(name + ": changes nothing, yet ended Levels");
-                else if (!kept)
-                    ++taking;
                 else if (pictures() != previewed)
                     faults.push_back(name + ": changes nothing, yet Levels lost its preview: "
                         + layertest::FirstDifference(pictures(), previewed));
@@ -257,10 +249,9 @@ TEST_P(PressUnderAnAdjustment, ChangesThePictureAndEndsItFirstOrChangesNothingAn
             const bool pending = TheDarkRoom().active != kDarkRoomNone;
             if (alone.showed) {
             } else if (!alone.changed) {
-                if (!pending) {
-                    if (!takesTheRecord)
-                        faults.push_back(name + ": changes nothing, yet committed the move");
-                } else if (pictures() != moved)
+                if (!pending)
+                    faults.push_back(name + ": changes nothing, yet committed the move");
+                else if (pictures() != moved)
                     faults.push_back(name + ": changes nothing, yet the moved picture changed: "
                         + layertest::FirstDifference(pictures(), moved));
             } else if (pending) {
@@ -275,8 +266,7 @@ TEST_P(PressUnderAnAdjustment, ChangesThePictureAndEndsItFirstOrChangesNothingAn
                       << name << (faults.size() != found ? ": " + faults.back() : std::string()) << std::endl;
         }
     std::cout << "[ walked ] tool " << tool << " (the view's tool " << viewTool << "): " << acts << " acts, " << changing
-              << " change the picture, " << looking << " change nothing (" << taking
-              << " of them end Levels as the tool takes the engine's record), " << opening << " open a window" << std::endl;
+              << " change the picture, " << looking << " change nothing, " << opening << " open a window" << std::endl;
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
