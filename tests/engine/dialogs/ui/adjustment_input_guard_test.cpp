@@ -137,6 +137,27 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(doc->activeLayer->kind, kLayerText);
     }
+    // The text tool clicked on the ramps and "Hi" typed into the Text dialog, which stays open;
+    // then the ramps' row chosen in the Layers window. The dialog, or null when the road failed;
+    // the text's layer through text.
+    CTextDlg* typeTextAndChooseTheRamps(CSprite*& text)
+    {
+        text = nullptr;
+        CImageObjectView* view = openPicture();
+        choose(kTextTool);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
+        QApplication::processEvents();
+        CTextDlg* dialog = TextDialogOf(*doc);
+        if (!dialog)
+            return nullptr;
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), "Hi");
+        QApplication::processEvents();
+        if (!doc->activeLayer || doc->activeLayer->kind != kLayerText || !showLayers(2))
+            return nullptr;
+        text = doc->activeLayer;
+        clickRow(otherLayer(text));
+        return doc->activeLayer != text ? dialog : nullptr;
+    }
     // A command as a person gives it: its menu item, key or toolbar button.
     void choose(unsigned id)
     {
@@ -439,19 +460,9 @@ TEST_F(AdjustmentInputGuardTest, TheTextStripUnderTheOpenTextDialogEndsAnAdjustm
 {
     for (const bool dialog : { true, false }) {
         SCOPED_TRACE(dialog ? "under Levels" : "under a pending move");
-        CImageObjectView* view = openPicture();
-        choose(kTextTool);
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
-        QApplication::processEvents();
-        CTextDlg* textDialog = TextDialogOf(*doc);
+        CSprite* text = nullptr;
+        CTextDlg* textDialog = typeTextAndChooseTheRamps(text);
         ASSERT_NE(textDialog, nullptr);
-        QTest::keyClicks(textDialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), "Hi");
-        QApplication::processEvents();
-        CSprite* text = doc->activeLayer;
-        ASSERT_EQ(text->kind, kLayerText);
-        ASSERT_TRUE(showLayers(2));
-        clickRow(otherLayer(text));
-        ASSERT_NE(doc->activeLayer, text);
         const std::string before = pictures();
         const int base = doc->undoStepCount();
         QDialog* levels = nullptr;
@@ -501,18 +512,9 @@ TEST_F(AdjustmentInputGuardTest, AListChoiceInTheTextStripUnderTheOpenTextDialog
     for (const unsigned list : { unsigned(IDC_FONT_NAME), unsigned(IDC_FONT_SIZE) }) {
         for (const bool dialog : { true, false }) {
             SCOPED_TRACE(std::string(list == IDC_FONT_NAME ? "a face" : "a size") + (dialog ? " under Levels" : " under a move"));
-            CImageObjectView* view = openPicture();
-            choose(kTextTool);
-            QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
-            QApplication::processEvents();
-            CTextDlg* textDialog = TextDialogOf(*doc);
+            CSprite* text = nullptr;
+            CTextDlg* textDialog = typeTextAndChooseTheRamps(text);
             ASSERT_NE(textDialog, nullptr);
-            QTest::keyClicks(textDialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), "Hi");
-            QApplication::processEvents();
-            CSprite* text = doc->activeLayer;
-            ASSERT_EQ(text->kind, kLayerText);
-            ASSERT_TRUE(showLayers(2));
-            clickRow(otherLayer(text));
             const int base = doc->undoStepCount();
             if (dialog) {
                 ASSERT_NE(openLevels(), nullptr);
