@@ -845,6 +845,8 @@ bool CImageDoc::ReorderDrawObject(CDrawObj* area, CDrawObj* reference, bool befo
     if (reference && std::find(drawObjects.begin(), drawObjects.end(), reference) == drawObjects.end())
         return false;
     drawObjects.erase(at);
+    // The stacking decides which area a click in the page opens: a change the map keeps.
+    SetModifiedFlag();
     if (!reference) {
         if (before)
             drawObjects.push_front(area);

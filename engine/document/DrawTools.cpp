@@ -246,9 +246,12 @@ public:
         auto* area = dynamic_cast<CDrawRect*>(selection.front());
         if (!area || !area->m_link[ImageMapAreaLink::kUrl].empty())
             return;
-        // A new rectangle stays without a link; a new circle is kept only with one.
+        // A new rectangle stays without a link; a new circle is kept only with one. A kept area
+        // joins the map list, as a finished polygon does.
         if (!view.RunAreaSheet(area, false) && m_drawShape == kDrawCircle)
             discardArea(view, area);
+        else
+            view.RefreshToolPanels();
     }
 
     void OnMouseMove(DrawObjView& view, unsigned flags, POINT point) override

@@ -910,8 +910,16 @@ void CImageMapView::OnArrange(unsigned id)
     if (at == list.end())
         return;
     switch (id) {
-    case kBringToFront: list.splice(list.end(), list, at); break;
-    case kBringToBack: list.splice(list.begin(), list, at); break;
+    case kBringToFront:
+        if (std::next(at) == list.end())
+            return;
+        list.splice(list.end(), list, at);
+        break;
+    case kBringToBack:
+        if (at == list.begin())
+            return;
+        list.splice(list.begin(), list, at);
+        break;
     case kBringForward: {
         auto next = std::next(at);
         if (next == list.end())
@@ -926,6 +934,7 @@ void CImageMapView::OnArrange(unsigned id)
         break;
     }
     }
+    GetDocument().SetModifiedFlag();
     InvalidateArea(area);
     // The list numbers the areas in the document's order.
     RefreshToolPanels();

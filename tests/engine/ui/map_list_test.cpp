@@ -20,6 +20,8 @@
 #include <QMdiArea>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace engine {
@@ -283,6 +285,55 @@ TEST_F(MapListBesideTheView, TheListFollowsArrangeAndDuplicate)
         ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, step.menu)) << step.menu.join(" > ").toStdString();
         ASSERT_EQ(DocumentUrls(), step.urls) << step.menu.join(" > ").toStdString();
         EXPECT_EQ(Rows(), step.urls) << step.menu.join(" > ").toStdString();
+    }
+}
+
+// The stacking is part of the map: a reorder from the Arrange menu or a row dragged in the list
+// marks the picture changed, so that closing it asks to save; one that moves nothing does not.
+TEST_F(MapListBesideTheView, AReorderMarksThePictureChanged)
+{
+    const auto dragRow = [this](int from, int to) {
+        const auto at = [this](int row) {
+            const QRect r = list->m_list->visualItemRect(list->m_list->topLevelItem(row));
+            return QPoint(r.left() + 10, r.bottom() - 1);
+        };
+        QWidget* area = list->m_list->viewport();
+        QTest::mousePress(area, Qt::LeftButton, {}, at(from) - QPoint(0, 3));
+        QTest::mouseMove(area, (at(from) + at(to)) / 2);
+        QTest::mouseMove(area, at(to));
+        QTest::mouseRelease(area, Qt::LeftButton, {}, at(to));
+        QApplication::processEvents();
+    };
+    const auto arrange = [this](const char* item) {
+        return [this, item] { enginetest::ChooseFromMenuBar(frame, { "&Layers", "Arrang&e", item }); };
+    };
+    // The area clicked first: the bottom one, the top one, or none for the list's own drag.
+    enum Pick { Bottom, Top, None };
+    const struct {
+        const char* what;
+        Pick pick;
+        std::function<void()> act;
+        bool moves;
+    } roads[] = {
+        { "the bottom area brought to the top", Bottom, arrange("Bring to &Top"), true },
+        { "the top area brought to the top", Top, arrange("Bring to &Top"), false },
+        { "the top area brought to the bottom", Top, arrange("Bring to &Bottom"), true },
+        { "the bottom area moved up", Bottom, arrange("Move &Up"), true },
+        { "the first row dragged below the last", None, [&] { dragRow(0, 2); }, true },
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        const std::vector<std::string> before = DocumentUrls();
+        doc->SetModifiedFlag(false);
+        if (road.pick != None) {
+            // Selected by a click on it with the select tool.
+            const RECT r = (road.pick == Top ? doc->drawObjects.back() : doc->drawObjects.front())->GetPosition();
+            QTest::mouseClick(view, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            ASSERT_EQ(view->m_selection.size(), 1u);
+        }
+        road.act();
+        ASSERT_EQ(DocumentUrls() != before, road.moves);
+        EXPECT_EQ(doc->IsModified(), road.moves);
     }
 }
 

@@ -4,8 +4,10 @@
 // adjustment as it was, with its preview and values.
 #include "engine/browser/ui/CBrowserBars.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/core/TextEngine.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
+#include "engine/dialogs/ui/EffectDialogWindows.h"
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/ui/CLayerBar.h"
 #include "engine/dialogs/ui/CPhotoPrintDlg.h"
@@ -16,12 +18,14 @@
 #include "engine/dialogs/ui/TransformPanels.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CMapListWnd.h"
@@ -67,6 +71,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,27 @@ protected:
         QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
         QApplication::processEvents();
         ASSERT_EQ(doc->activeLayer->kind, kLayerText);
+    }
+    // The text tool clicked on the ramps and "Hi" typed into the Text dialog, which stays open;
+    // then the ramps' row chosen in the Layers window. The dialog, or null when the road failed;
+    // the text's layer through text.
+    CTextDlg* typeTextAndChooseTheRamps(CSprite*& text)
+    {
+        text = nullptr;
+        CImageObjectView* view = openPicture();
+        choose(kTextTool);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
+        QApplication::processEvents();
+        CTextDlg* dialog = TextDialogOf(*doc);
+        if (!dialog)
+            return nullptr;
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), "Hi");
+        QApplication::processEvents();
+        if (!doc->activeLayer || doc->activeLayer->kind != kLayerText || !showLayers(2))
+            return nullptr;
+        text = doc->activeLayer;
+        clickRow(otherLayer(text));
+        return doc->activeLayer != text ? dialog : nullptr;
     }
     // A command as a person gives it: its menu item, key or toolbar button.
     void choose(unsigned id)
@@ -492,19 +518,9 @@ TEST_F(AdjustmentInputGuardTest, TheTextStripUnderTheOpenTextDialogEndsAnAdjustm
 {
     for (const bool dialog : { true, false }) {
         SCOPED_TRACE(dialog ? "under Levels" : "under a pending move");
-        CImageObjectView* view = openPicture();
-        choose(kTextTool);
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
-        QApplication::processEvents();
-        CTextDlg* textDialog = TextDialogOf(*doc);
+        CSprite* text = nullptr;
+        CTextDlg* textDialog = typeTextAndChooseTheRamps(text);
         ASSERT_NE(textDialog, nullptr);
-        QTest::keyClicks(textDialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), "Hi");
-        QApplication::processEvents();
-        CSprite* text = doc->activeLayer;
-        ASSERT_EQ(text->kind, kLayerText);
-        ASSERT_TRUE(showLayers(2));
-        clickRow(otherLayer(text));
-        ASSERT_NE(doc->activeLayer, text);
         const std::string before = pictures();
         const int base = doc->undoStepCount();
         QDialog* levels = nullptr;
@@ -541,6 +557,69 @@ TEST_F(AdjustmentInputGuardTest, TheTextStripUnderTheOpenTextDialogEndsAnAdjustm
         }
         textDialog->reject();
         closeAll();
+    }
+}
+
+// The Text dialog open with "Hi", the ramps' row chosen and an adjustment started on it; then a
+// face or a size chosen from the strip's list, which takes two presses: the first ends the
+// adjustment, and the dialog stays open for the second, which renders the text with the choice.
+// The text then has the font the strip shows, in steps of its own after the adjustment's end.
+TEST_F(AdjustmentInputGuardTest, AListChoiceInTheTextStripUnderTheOpenTextDialogRendersTheTextOnceTheAdjustmentEnds)
+{
+    // The sizes are listed for an installed face: the face's rows come first.
+    for (const unsigned list : { unsigned(IDC_FONT_NAME), unsigned(IDC_FONT_SIZE) }) {
+        for (const bool dialog : { true, false }) {
+            SCOPED_TRACE(std::string(list == IDC_FONT_NAME ? "a face" : "a size") + (dialog ? " under Levels" : " under a move"));
+            CSprite* text = nullptr;
+            CTextDlg* textDialog = typeTextAndChooseTheRamps(text);
+            ASSERT_NE(textDialog, nullptr);
+            const int base = doc->undoStepCount();
+            if (dialog) {
+                ASSERT_NE(openLevels(), nullptr);
+            } else {
+                move(kBrightness, 40);
+            }
+            std::ostringstream typed;
+            layertest::PutImage(typed, text->GetImage());
+            CTextOptions* strip = TextPanel();
+            ASSERT_NE(strip, nullptr);
+            auto* combo = strip->findChild<QComboBox*>(QString::number(list));
+            ASSERT_NE(combo, nullptr);
+            // The first press, on the arrow, drops the list down (the sizes are listed then).
+            QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
+            QAbstractItemView* shown = combo->view();
+            ASSERT_TRUE(shown->isVisible());
+            const int entry = list == IDC_FONT_NAME
+                ? combo->findText(combo->currentText() == "DejaVu Sans" ? "DejaVu Serif" : "DejaVu Sans", Qt::MatchExactly)
+                : (combo->currentIndex() == 2 ? 1 : 2);
+            ASSERT_GE(entry, 0);
+            ASSERT_LT(entry, combo->count());
+            const QModelIndex index = shown->model()->index(entry, combo->modelColumn(), shown->rootIndex());
+            shown->scrollTo(index);
+            // A person's second press comes later than a double click's would: the list ignores a
+            // release that soon after it opened.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->visualRect(index).center());
+            for (int idle = 0; idle < 3; ++idle)
+                QApplication::processEvents();
+
+            EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+            EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone);
+            EXPECT_EQ(combo->currentIndex(), entry) << "the strip shows the choice";
+            EXPECT_TRUE(textDialog->isVisible()) << "the dialog stays for its text";
+            ASSERT_TRUE(doc->layers.Contains(text));
+            std::uint8_t shownFont[kLogFontBytes] = {};
+            LogFontToBytes(strip->Font(), shownFont);
+            EXPECT_TRUE(std::equal(text->logFont.begin(), text->logFont.end(), shownFont)) << "the text has the strip's font";
+            std::ostringstream rendered;
+            layertest::PutImage(rendered, text->GetImage());
+            EXPECT_TRUE(rendered.str() != typed.str()) << "the text is rendered with the choice";
+            // A size picked renders more than once, each time a step: only that there is one after
+            // the move's own is asserted.
+            EXPECT_GT(doc->undoStepCount(), base + (dialog ? 0 : 1)) << "the move's step and the text's";
+            textDialog->reject();
+            closeAll();
+        }
     }
 }
 
@@ -797,6 +876,18 @@ void ActOn(const Control& control)
     QApplication::processEvents();
 }
 
+// The controls the walk acts on in a window: ControlsOf's, and on the optimize preview, which
+// is one picture with no controls, a press on the picture and a right click too.
+std::vector<Control> WalkedControls(QWidget* window, bool leaves)
+{
+    std::vector<Control> found = ControlsOf(window, leaves);
+    if (window && window->inherits("engine::CImageViewIndex")) {
+        found.push_back({ window, -1, "the preview" });
+        found.push_back({ window, -1, "right click", Act::RightClick });
+    }
+    return found;
+}
+
 // Another picture shown in its optimize view, or in its image-map mode with the map list, beside
 // a picture under Levels: a press on the preview, or on the map list's empty space, and a right
 // click on either change no picture and leave Levels previewing.
@@ -894,6 +985,51 @@ protected:
         }
         if (name == "PanelTabs")
             return frame->findChild<QWidget*>(QString::number(kPanelTabStrip));
+        if (name == "OptimizePreview") {
+            give(10846); // Optimize mode
+            return besideWindow(name, *doc);
+        }
+        if (name == "MapList") {
+            give(10848); // Image Map mode, its list shown beside it
+            // An area drawn with the rectangle tool, so that the list has a row; the select tool
+            // chosen again. The tools' keys go to the picture's window.
+            enginetest::ShowAndFocus(frame, doc);
+            give(43512);
+            // The new area's settings sheet is answered OK.
+            if (QWidget* map = static_cast<CDockChildWnd*>(doc->frame)->mapView())
+                RunAnsweringOk([map] {
+                    QTest::mousePress(map, Qt::LeftButton, {}, QPoint(4, 4));
+                    QTest::mouseMove(map, QPoint(12, 10));
+                    QTest::mouseMove(map, QPoint(24, 18));
+                    QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(24, 18));
+                });
+            enginetest::ShowAndFocus(frame, doc);
+            give(43798);
+            EXPECT_EQ(EnsureMapListWindow()->m_list->topLevelItemCount(), 1) << "the drawn area is listed";
+            return besideWindow(name, *doc);
+        }
+        if (name == "ConvertOptimize" || name == "ColorTable") {
+            give(43800); // Convert and Optimize
+            auto* window = dynamic_cast<QWidget*>(doc->optimize ? doc->optimize->window.get() : nullptr);
+            if (window && name == "ColorTable") {
+                // A GIF's palette in index mode, shown by the window's Edit button.
+                auto* format = window->findChild<QComboBox*>("1304");
+                const int gif = format->findText("GIF", Qt::MatchStartsWith);
+                // The list ignores a release that comes as soon as it opened: the second press
+                // comes at a person's pace.
+                QTest::mouseClick(format, Qt::LeftButton);
+                QTest::qWait(QApplication::doubleClickInterval() + 50);
+                QAbstractItemView* list = format->view();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(gif, 0)).center());
+                QApplication::processEvents();
+                if (auto* index = window->findChild<QCheckBox*>("1568"); index && !index->isChecked())
+                    QTest::mouseClick(index, Qt::LeftButton);
+                if (auto* edit = window->findChild<QPushButton*>("1000"); edit && edit->isEnabled())
+                    QTest::mouseClick(edit, Qt::LeftButton);
+                QApplication::processEvents();
+            }
+            return besideWindow(name, *doc);
+        }
         if (name == "PhotoPrint") {
             // Opened afresh on the pictures open now.
             if (CPhotoPrintDlg* open = PhotoPrintDialog())
@@ -903,6 +1039,28 @@ protected:
             return PhotoPrintDialog();
         }
         return nullptr;
+    }
+    // The windows of a picture's optimize and image-map modes, where no adjustment opens: the
+    // walk adjusts another picture beside them.
+    static bool isBeside(const char* named)
+    {
+        static const std::set<std::string> beside = { "OptimizePreview", "MapList", "ConvertOptimize", "ColorTable" };
+        return named && beside.count(named);
+    }
+    // Such a window of the picture as it shows now, found without a command (a command could end
+    // the adjustment beside it).
+    static QWidget* besideWindow(const std::string& name, CImageDoc& picture)
+    {
+        QWidget* window = nullptr;
+        if (name == "OptimizePreview")
+            window = static_cast<CDockChildWnd*>(picture.frame)->imageViewIndex();
+        else if (name == "MapList")
+            window = EnsureMapListWindow();
+        else if (name == "ConvertOptimize")
+            window = dynamic_cast<QWidget*>(picture.optimize ? picture.optimize->window.get() : nullptr);
+        else if (name == "ColorTable")
+            window = effects::EffectDialogWindows::Instance().ColorTableWindow(picture);
+        return window && window->isVisible() ? window : nullptr;
     }
     // The window walked, made ready on the open picture; null when there is none.
     QWidget* prepare(unsigned tool)
@@ -939,10 +1097,126 @@ protected:
         if (control.widget && !GetParam().named)
             return control;
         if (window)
-            for (const Control& each : ControlsOf(window, true))
+            for (const Control& each : WalkedControls(window, true))
                 if (each.name == control.name && each.act == control.act && each.entry == control.entry)
                     return each;
         return control;
+    }
+
+    // One picture's snapshot, as pictures() shows each.
+    static std::string pictureOf(const CImageDoc& picture)
+    {
+        static const std::regex address("0x[0-9a-f]+");
+        return std::regex_replace(layertest::Snapshot(picture), address, "@") + " changes " + std::to_string(picture.changeCount());
+    }
+    // The walk for a window of a mode where no adjustment opens: each control acted on alone, then
+    // with Levels previewing on another picture and with a move pending there, the window's
+    // picture brought forward by its window's key. A control that changes nothing leaves that
+    // adjustment as it was; one that changes its picture ends the adjustment first (Levels as its
+    // Cancel, the move as its own step) and does what it does alone.
+    void walkBeside(const std::string& where, const std::vector<Control>& controls, const std::vector<std::string>& classes)
+    {
+        const std::string name = GetParam().named;
+        std::vector<std::string> faults;
+        std::map<std::string, int> kinds;
+        int changed = 0, still = 0, unreachable = 0;
+        for (std::size_t k = 0; k < controls.size(); ++k) {
+            const Control& control = controls[k];
+            const std::string what = where + " " + control.name;
+            ++kinds[classes[k]];
+            openPicture();
+            CImageDoc* walkedPicture = doc;
+            Control acted = current(prepare(0), control);
+            const std::string before = pictureOf(*walkedPicture);
+            const bool showed = RunAnsweringOk([&] { ActOn(acted); });
+            if (openDocuments() != 1) {
+                closeAll();
+                continue;
+            }
+            const std::string alone = pictureOf(*walkedPicture);
+            const bool changing = alone != before;
+            closeAll();
+            changing ? ++changed : ++still;
+            const std::size_t found = faults.size();
+            for (const bool dialog : { true, false }) {
+                const std::string under = what + (dialog ? " under Levels beside it" : " under a move beside it");
+                openPicture();
+                walkedPicture = doc;
+                if (!prepare(0)) {
+                    faults.push_back(under + ": the window did not show");
+                    closeAll();
+                    continue;
+                }
+                openPicture();
+                CImageDoc* adjusted = doc;
+                const std::string unadjusted = pictureOf(*adjusted);
+                const int base = adjusted->undoStepCount();
+                QDialog* levels = dialog ? openLevels() : nullptr;
+                if (dialog && !levels) {
+                    faults.push_back(under + ": Levels did not open");
+                    closeAll();
+                    continue;
+                }
+                if (!dialog)
+                    move(kBrightness, 40);
+                const std::string held = pictureOf(*adjusted);
+                give(41062); // the next picture's window: the walked one
+                QApplication::processEvents();
+                QWidget* window = besideWindow(name, *walkedPicture);
+                const bool kept = dialog ? levels->isVisible() && adjusted->AdjustmentHoldsRecord()
+                                         : TheDarkRoom().active != kDarkRoomNone;
+                if (!kept) {
+                    faults.push_back(under + ": bringing the picture forward ended the adjustment");
+                    closeAll();
+                    continue;
+                }
+                if (!window && (name == "ConvertOptimize" || name == "ColorTable")) {
+                    // The window stays away while another picture is active, and comes back only
+                    // by its command, which ends the adjustment first: no press reaches it under one.
+                    give(43800);
+                    const bool ended = dialog ? !levels->isVisible() && !adjusted->AdjustmentHoldsRecord()
+                                              : TheDarkRoom().active == kDarkRoomNone;
+                    if (!ended || !besideWindow("ConvertOptimize", *walkedPicture))
+                        faults.push_back(under + ": the window came back with the adjustment still in progress");
+                    ++unreachable;
+                    closeAll();
+                    continue;
+                }
+                if (!window) {
+                    faults.push_back(under + ": the window did not show again");
+                    closeAll();
+                    continue;
+                }
+                acted = current(window, control);
+                const std::string walkedBefore = pictureOf(*walkedPicture);
+                RunAnsweringOk([&] { ActOn(acted); });
+                const bool stillKept = dialog ? levels->isVisible() && adjusted->AdjustmentHoldsRecord()
+                                              : TheDarkRoom().active != kDarkRoomNone;
+                const bool walkedChanged = pictureOf(*walkedPicture) != walkedBefore;
+                if (!changing && !stillKept && !showed) {
+                    faults.push_back(under + ": changes nothing, yet ended the adjustment");
+                } else if (!changing && stillKept) {
+                    if (pictureOf(*adjusted) != held || walkedChanged)
+                        faults.push_back(under + ": changes nothing, yet a picture changed");
+                } else if (changing && stillKept && walkedChanged) {
+                    faults.push_back(under + ": changed its picture with the adjustment still in progress");
+                } else if (changing && !stillKept) {
+                    if (dialog && pictureOf(*adjusted).substr(0, pictureOf(*adjusted).rfind(" changes ")) != unadjusted.substr(0, unadjusted.rfind(" changes ")))
+                        faults.push_back(under + ": Levels did not end as its Cancel");
+                    if (!dialog && adjusted->undoStepCount() != base + 1)
+                        faults.push_back(under + ": the move is not one step of its own");
+                }
+                closeAll();
+            }
+            std::cout << (faults.size() != found ? "[ fault ] " : changing ? "[ ends ] " : "[ leaves ] ") << what
+                      << (faults.size() != found ? ": " + faults.back() : std::string()) << std::endl;
+        }
+        std::cout << "[ walked ] " << where << ": " << controls.size() << " controls (" << changed << " change, " << still
+                  << " change nothing; " << unreachable << " adjustments ended by the road back to the window);";
+        for (const auto& [kind, count] : kinds)
+            std::cout << ' ' << kind << ' ' << count;
+        std::cout << std::endl;
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
     }
 
     QTemporaryDir browserFolder_;
@@ -986,7 +1260,7 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
         FAIL() << walked.named << " did not show";
     if (!window)
         GTEST_SKIP() << "the tool " << tool << " has no option panel";
-    const std::vector<Control> controls = ControlsOf(window, walked.named != nullptr);
+    const std::vector<Control> controls = WalkedControls(window, walked.named != nullptr);
     const std::string windowClass = window->metaObject()->className();
     const std::string where = walked.named ? std::string(walked.named) + " " + windowClass
                                            : windowClass + " (tool " + std::to_string(tool) + ")";
@@ -995,6 +1269,10 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
     for (const Control& control : controls)
         classes.push_back(control.widget ? control.widget->metaObject()->className() : "");
     closeAll();
+    if (isBeside(walked.named)) {
+        walkBeside(where, controls, classes);
+        return;
+    }
 
     std::vector<std::string> faults;
     std::map<std::string, int> kinds;
@@ -1133,7 +1411,8 @@ std::vector<WalkedWindow> WalkedWindows()
     for (int panel = 0; panel < kPanelCount; ++panel)
         if (panel != kPanelDarkroom) // the adjustment's own bar
             all.push_back({ -1, panel, false });
-    for (const char* named : { "BrowserThumbnails", "BrowserFileList", "FolderTree", "Rulers", "BrushGrid", "PanelTabs", "TextDialog", "PhotoPrint" })
+    for (const char* named : { "BrowserThumbnails", "BrowserFileList", "FolderTree", "Rulers", "BrushGrid", "PanelTabs",
+             "TextDialog", "PhotoPrint", "OptimizePreview", "MapList", "ConvertOptimize", "ColorTable" })
         all.push_back({ -1, -1, false, named });
     return all;
 }
