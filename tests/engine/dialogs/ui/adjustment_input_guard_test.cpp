@@ -333,10 +333,15 @@ void ChooseComboEntry(QComboBox* combo, int entry)
         return;
     const QModelIndex index = list->model()->index(entry, combo->modelColumn(), list->rootIndex());
     list->scrollTo(index);
+    // The list ignores a release that comes as soon as it opened: the second press comes at a
+    // person's pace.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     QApplication::processEvents();
     if (list->isVisible())
         combo->hidePopup();
+    if (combo->currentIndex() != entry)
+        std::cout << "[ not chosen ] " << combo->objectName().toStdString() << " entry " << entry << std::endl;
 }
 
 // ---- the roads named one by one ----
