@@ -674,10 +674,13 @@ TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
             else if (road == EndingRoad::Reload) {
                 if (!reloaded)
                     fault = "the file was not read again, nor the frame told";
-                // Outside the edit mode the watched file is that mode's export (Save for Web).
-                else if (open->viewMode == kViewEdit && !open->IsModified()
-                    && pixelsOf(*open->GetActiveImage()) != Pixels(confirmed.size(), platform::RGB(0, 0, 255)))
-                    fault = "the picture reads unchanged but is not the file's new one";
+                // Outside the edit mode the watched file is that mode's export (Save for Web). A
+                // modeless dialog that previews nothing (Frame) stays open: its OK is a change of
+                // its own. Else the picture is the file's new one, unchanged by the later OK.
+                else if (open->viewMode == kViewEdit && !held.modeless
+                    && (open->IsModified()
+                        || pixelsOf(*open->GetActiveImage()) != Pixels(confirmed.size(), platform::RGB(0, 0, 255))))
+                    fault = "the picture is not the file's new one: the dialog's OK changed it after the road";
             } else {
                 if (road == EndingRoad::SessionEndNo ? written != original : written != confirmed)
                     fault = "the file holds unconfirmed work";
