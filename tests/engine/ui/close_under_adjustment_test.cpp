@@ -4,6 +4,8 @@
 // away without the question.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/browser/ui/BrowserShellCommands.h"
+#include "engine/browser/ui/CBrowserBars.h"
 #include "engine/core/FileTypes.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/document/CEngineApp.h"
@@ -18,12 +20,15 @@
 #include "platform/msgbox.h"
 #include "tests/engine/ui/adjustments_in_progress.h"
 #include "tests/engine/ui/close_roads.h"
+#include "tests/engine/ui/command_roads.h"
 #include "tests/engine/ui/command_effects.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
 #include <QDeadlineTimer>
@@ -42,6 +47,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -341,52 +347,146 @@ const char* nameOf(EndingRoad road)
     return "SessionEndNo";
 }
 
-// Every command of the menu bar that opens a dialog on a picture, each in turn: while its dialog is
-// open, one road that ends adjustments comes (the picture's file written anew by another program
-// with Auto Reload on, the auto-save timer, the session's end answered Yes or No), then every
-// dialog still shown is answered OK as a person would. The dialog ends as its Cancel: whatever the
-// road writes or reads is the picture's confirmed work, nothing is left holding the picture, and
-// the later OK changes nothing. A read of a freed layer or the loud check stops the walk.
-class EveryDialog : public UnderAdjustment, public ::testing::WithParamInterface<EndingRoad> {
+// The walk's roads are dealt out round the slices, so that each ctest entry stays short.
+constexpr int kSlices = 8;
+
+// Every road a person has to a command of the frame (its menu bar, the toolbar buttons and keys of
+// no menu item, the picture's menu and the browser list's menu), each in turn: while the dialog it
+// opens is open, one road that ends adjustments comes (the picture's file written anew by another
+// program with Auto Reload on, the auto-save timer, the session's end answered Yes or No), then
+// every dialog still shown is answered OK as a person would. The dialog ends as its Cancel:
+// whatever the road writes or reads is the picture's confirmed work, nothing is left holding the
+// picture, and the later OK changes nothing. A read of a freed layer or the loud check stops the
+// walk. Each dialog found is listed with what it was seen to hold while open.
+class EveryDialog : public UnderAdjustment, public ::testing::WithParamInterface<std::tuple<EndingRoad, int>> {
 protected:
-    // Runs the command; at its first dialog (modal, or modeless once the command returned) the
-    // road acts, then what is still shown is answered OK. False when no dialog came; *modeless
-    // tells whether that dialog was.
-    bool runWithTheRoadInside(const std::function<void()>& send, const std::function<void()>& act, bool* modeless)
+    void TearDown() override
     {
-        QSet<QWidget*> before;
+        CImageObjectView::ContextMenuRunner() = nullptr;
+        SetMenuTracker({});
+        UnderAdjustment::TearDown();
+    }
+
+    // The roads of every command found from the frame with the walk's picture open, those of the
+    // browser list's menu last (the browser is shown for them alone).
+    std::vector<enginetest::CommandRoad> everyRoad()
+    {
+        CImageDoc* doc = Open("walk.bmp");
+        if (!doc)
+            return {};
+        CImageObjectView::ContextMenuRunner() = [](QMenu&, QPoint) {};
+        SetMenuTracker([](QMenu&, const QPoint&) -> QAction* { return nullptr; });
+        std::vector<enginetest::CommandRoad> roads;
+        const auto add = [&roads](std::vector<enginetest::CommandRoad> more) {
+            for (enginetest::CommandRoad& road : more)
+                if (!enginetest::EndsTheProgram(road.command))
+                    roads.push_back(std::move(road));
+        };
+        for (std::size_t top = 0; top < enginetest::MenuBarItems(*frame).size(); ++top)
+            add(enginetest::MenuRoads(*frame, top));
+        add(enginetest::ButtonRoads(*frame));
+        add(enginetest::KeyRoads(*frame));
+        add(enginetest::PictureMenuRoads(*static_cast<CDockChildWnd*>(doc->frame)->view(),
+            [this] { return current ? static_cast<CDockChildWnd*>(current->frame)->view() : nullptr; }));
+        enginetest::ShowBrowser(*frame, browserFolder());
+        add(enginetest::BrowserMenuRoads(
+            enginetest::BrowserList(*frame), [this] { return enginetest::BrowserList(*frame); }));
+        // Hidden again: the other roads run as a person who never opened it finds them.
+        if (auto* bar = frame->findChild<CPeltoListView*>(); bar && bar->isVisible())
+            frame->RouteCommand(43385);
+        QApplication::processEvents();
+        doc->SetModifiedFlag(false);
+        TheEngineApp()->CloseDocument(doc);
+        return roads;
+    }
+    QString browserFolder()
+    {
+        const fs::path browser = folder / "browser";
+        fs::create_directories(browser);
+        return QString::fromStdString(browser.string());
+    }
+
+    // What a dialog was seen to do on the picture while open, before any road came.
+    struct Held {
+        bool modeless = false;
+        bool previews = false; // the picture differs from the one before the command
+        bool record = false; // an adjustment holds the picture's undo record
+    };
+
+    // Runs the command; at its first dialog (modal, or modeless once the command returned) what
+    // it holds is looked at, the road acts, then what is still shown is answered OK. False when no
+    // dialog came.
+    bool runWithTheRoadInside(
+        const std::function<void()>& send, const std::function<void()>& act, const Pixels& before, Held* seen)
+    {
+        QSet<QWidget*> shownBefore;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible())
-                before.insert(window);
-        const auto fresh = [&before] {
+                shownBefore.insert(window);
+        const auto fresh = [&shownBefore] {
             std::vector<QDialog*> found;
             for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && !before.contains(window))
+                if (auto* dialog = qobject_cast<QDialog*>(window);
+                    dialog && dialog->isVisible() && !shownBefore.contains(window))
                     found.push_back(dialog);
             return found;
         };
-        bool acted = false;
+        bool acted = false, acting = false;
+        std::vector<QDialog*> commands; // the command's dialogs, shown when the road came
         std::map<QDialog*, int> pressed;
+        const auto answer = [&pressed](QDialog* dialog) {
+            const bool elsewhere = qobject_cast<QFileDialog*>(dialog) || dialog->inherits("QPrintDialog")
+                || dialog->inherits("QPageSetupDialog") || dialog->inherits("QPrintPreviewDialog");
+            if (elsewhere || ++pressed[dialog] > 3)
+                dialog->reject();
+            else if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1")))
+                ok->click();
+            else
+                dialog->accept();
+        };
         const auto step = [&] {
             const std::vector<QDialog*> shown = fresh();
             if (shown.empty())
                 return;
-            if (!acted) {
-                acted = true;
-                *modeless = !shown.front()->isModal();
-                act();
+            // While the road works, a dialog of its own (the save's) is answered as a person would;
+            // the command's dialogs wait for the road.
+            if (acting) {
+                for (QDialog* dialog : shown)
+                    if (std::find(commands.begin(), commands.end(), dialog) == commands.end())
+                        answer(dialog);
                 return;
             }
-            for (QDialog* dialog : shown) {
-                const bool elsewhere = qobject_cast<QFileDialog*>(dialog) || dialog->inherits("QPrintDialog")
-                    || dialog->inherits("QPageSetupDialog") || dialog->inherits("QPrintPreviewDialog");
-                if (elsewhere || ++pressed[dialog] > 3)
-                    dialog->reject();
-                else if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1")))
-                    ok->click();
-                else
-                    dialog->accept();
+            if (!acted) {
+                acted = acting = true;
+                commands = shown;
+                seen->modeless = !shown.front()->isModal();
+                // A preview may come a moment after the dialog shows (a timer of its own).
+                QTest::qWait(100);
+                const auto look = [&] {
+                    if (current && current->GetActiveImage()) {
+                        seen->previews = seen->previews || pixelsOf(*current->GetActiveImage()) != before;
+                        seen->record = seen->record || current->AdjustmentHoldsRecord();
+                    }
+                };
+                look();
+                // Opened at values that change nothing, a dialog shows whether it previews once a
+                // person moves its values: a page up on each slider, a step up on each number.
+                if (!seen->previews) {
+                    for (QAbstractSlider* slider : shown.front()->findChildren<QAbstractSlider*>())
+                        if (slider->isVisible() && slider->isEnabled())
+                            QTest::keyClick(slider, Qt::Key_PageUp);
+                    for (QAbstractSpinBox* box : shown.front()->findChildren<QAbstractSpinBox*>())
+                        if (box->isVisible() && box->isEnabled())
+                            QTest::keyClick(box, Qt::Key_Up);
+                    QTest::qWait(150);
+                    look();
+                }
+                act();
+                acting = false;
+                return;
             }
+            for (QDialog* dialog : shown)
+                answer(dialog);
         };
         QTimer poll;
         poll.setInterval(0);
@@ -422,43 +522,86 @@ protected:
         ASSERT_TRUE(blue.save(QString::fromStdString(temp.string()), "BMP"));
         fs::rename(temp, path);
     }
+    void closeEvery()
+    {
+        while (!TheEngineApp()->docTemplate()->documents().empty()) {
+            CImageDoc* each = TheEngineApp()->docTemplate()->documents().front().get();
+            each->SetModifiedFlag(false);
+            TheEngineApp()->CloseDocument(each);
+        }
+        current = nullptr;
+        QApplication::processEvents();
+        if (!frame->isVisible())
+            enginetest::ShowFrame(frame);
+    }
+
+    // Whether the road's dialog, answered OK with no road inside, changes the picture it opened on:
+    // it works on that picture's layers (a dialog may hold one without previewing on it).
+    bool changesAtOk(const enginetest::CommandRoad& each, const Pixels& before)
+    {
+        closeEvery();
+        CImageDoc* doc = current = Open("walk.bmp");
+        if (!doc)
+            return false;
+        if (std::get<0>(GetParam()) != EndingRoad::Reload)
+            Invert(doc);
+        Held held;
+        runWithTheRoadInside(
+            each.send, [] {}, before, &held);
+        bool changed = false;
+        for (const auto& document : TheEngineApp()->docTemplate()->documents())
+            if (document.get() == doc && doc->GetActiveImage())
+                changed = pixelsOf(*doc->GetActiveImage()) != before;
+        closeEvery();
+        return changed;
+    }
+    bool offered(unsigned command)
+    {
+        CCmdUI ui;
+        return frame->RouteUpdate(command, ui) && ui.enabled;
+    }
+    // The kind of a road: a menu item, a button, a key, an item of the picture's or browser's menu.
+    static std::string kindOf(const std::string& name)
+    {
+        for (const char* kind : { "picture menu", "browser menu" })
+            if (name.rfind(kind, 0) == 0)
+                return kind;
+        return name.substr(0, name.find(' '));
+    }
+
+    CImageDoc* current = nullptr; // the picture the road being walked is sent to
 };
 
 TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
 {
-    const EndingRoad road = GetParam();
+    const auto [road, slice] = GetParam();
     GetEngineSettings().autoReload = road == EndingRoad::Reload ? 1 : 0;
-    CImageDoc* first = Open("walk.bmp");
-    ASSERT_NE(first, nullptr);
-    const std::vector<unsigned> commands = enginetest::MenuBarCommands(*frame);
-    first->SetModifiedFlag(false);
-    TheEngineApp()->CloseDocument(first);
+    const std::vector<enginetest::CommandRoad> roads = everyRoad();
+    ASSERT_FALSE(roads.empty());
     const fs::path path = folder / "walk.bmp";
     const Pixels original = filePixels(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp");
 
-    int dialogs = 0;
-    std::vector<std::string> faults;
-    for (const unsigned id : commands) {
-        // Exit and the frame's Close end the program, not a picture.
-        if (id == 41028 || id == 57665)
-            continue;
-        CImageDoc* doc = Open("walk.bmp");
+    int sent = 0, dialogs = 0;
+    std::map<std::string, int> perKind;
+    std::vector<std::string> faults, table;
+    for (std::size_t index = static_cast<std::size_t>(slice); index < roads.size(); index += kSlices) {
+        const enginetest::CommandRoad& each = roads[index];
+        if (each.name.rfind("browser menu", 0) == 0)
+            enginetest::ShowBrowser(*frame, browserFolder());
+        CImageDoc* doc = current = Open("walk.bmp");
         if (!doc)
             break;
         // A change of the person's own, so that the session's end asks; the reload needs a picture
         // that reads unchanged.
         if (road != EndingRoad::Reload)
             Invert(doc);
-        const Pixels confirmed = pixelsOf(*doc->GetActiveImage());
-        const int width = doc->GetActiveImage()->width, height = doc->GetActiveImage()->height;
-        CCmdUI ui;
-        std::string name;
-        const std::function<void()> send = enginetest::PersonsRoad(*frame, id, &name);
-        if (!send || !frame->RouteUpdate(id, ui) || !ui.enabled) {
-            doc->SetModifiedFlag(false);
-            TheEngineApp()->CloseDocument(doc);
+        if (!offered(each.command)) {
+            closeEvery();
             continue;
         }
+        ++sent;
+        const Pixels confirmed = pixelsOf(*doc->GetActiveImage());
+        const int width = doc->GetActiveImage()->width, height = doc->GetActiveImage()->height;
         std::string fault;
         const std::string autoSaved = doc->AutoSavePath();
         fs::remove(autoSaved);
@@ -468,58 +611,62 @@ TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
             return platform::DefaultMessageBoxAnswer(flags);
         });
         Pixels written;
-        bool reloaded = false, modeless = false;
-        const bool asked = runWithTheRoadInside(send, [&] {
-            switch (road) {
-            case EndingRoad::Reload:
-                writeBlue(path, width, height);
-                reloaded = within([&] {
-                    CImageDoc* open = TheEngineApp()->FindOpenDocument(path.string());
-                    if (!open || !open->GetActiveImage())
-                        return true;
-                    platform::COLORREF c = 0;
-                    open->GetActiveImage()->GetPixelRGB(0, 0, &c);
-                    return c == platform::RGB(0, 0, 255) || frame->Flashing();
-                });
-                break;
-            case EndingRoad::AutoSave: {
-                GetEngineSettings().autoSave = 1;
-                CImageObjectView::AutoSaveSettingsChanged();
-                // A view mode without the editing view (Save for Web's) has no auto-save turn.
-                CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
-                if (!view) {
-                    written = confirmed;
+        bool reloaded = false;
+        Held held;
+        const bool asked = runWithTheRoadInside(
+            each.send,
+            [&] {
+                switch (road) {
+                case EndingRoad::Reload:
+                    writeBlue(path, width, height);
+                    reloaded = within([&] {
+                        CImageDoc* open = TheEngineApp()->FindOpenDocument(path.string());
+                        if (!open || !open->GetActiveImage())
+                            return true;
+                        platform::COLORREF c = 0;
+                        open->GetActiveImage()->GetPixelRGB(0, 0, &c);
+                        return c == platform::RGB(0, 0, 255) || frame->Flashing();
+                    });
+                    break;
+                case EndingRoad::AutoSave: {
+                    GetEngineSettings().autoSave = 1;
+                    CImageObjectView::AutoSaveSettingsChanged();
+                    // A view mode without the editing view (Save for Web's) has no auto-save turn.
+                    CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+                    if (!view) {
+                        written = confirmed;
+                        break;
+                    }
+                    const_cast<QTimer&>(view->autoSaveTimer()).start(1);
+                    if (within([&] { return fs::exists(autoSaved); })) {
+                        CImageDoc saved;
+                        saved.fileType = kFileTypeOwn;
+                        if (saved.OnOpenDocument(autoSaved) && saved.GetActiveImage())
+                            written = pixelsOf(*saved.GetActiveImage());
+                    }
+                    GetEngineSettings().autoSave = 0;
+                    CImageObjectView::AutoSaveSettingsChanged();
                     break;
                 }
-                const_cast<QTimer&>(view->autoSaveTimer()).start(1);
-                if (within([&] { return fs::exists(autoSaved); })) {
-                    CImageDoc saved;
-                    saved.fileType = kFileTypeOwn;
-                    if (saved.OnOpenDocument(autoSaved) && saved.GetActiveImage())
-                        written = pixelsOf(*saved.GetActiveImage());
+                case EndingRoad::SessionEndYes:
+                case EndingRoad::SessionEndNo:
+                    AnswerSessionEnd({ [] { return true; }, [] {}, [] {} });
+                    written = filePixels(path);
+                    break;
                 }
-                GetEngineSettings().autoSave = 0;
-                CImageObjectView::AutoSaveSettingsChanged();
-                break;
-            }
-            case EndingRoad::SessionEndYes:
-            case EndingRoad::SessionEndNo:
-                AnswerSessionEnd({ [] { return true; }, [] {}, [] {} });
-                written = filePixels(path);
-                break;
-            }
-        }, &modeless);
+            },
+            confirmed, &held);
         platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned flags) {
             return platform::DefaultMessageBoxAnswer(flags);
         });
         // Save for Web names the picture after its export: the document is looked for itself.
         CImageDoc* open = nullptr;
-        for (const auto& each : TheEngineApp()->docTemplate()->documents())
-            if (each.get() == doc)
+        for (const auto& document : TheEngineApp()->docTemplate()->documents())
+            if (document.get() == doc)
                 open = doc;
         if (asked) {
             ++dialogs;
-            std::cout << "[ dialog ] " << name << (modeless ? " (modeless)" : "") << std::endl;
+            ++perKind[kindOf(each.name)];
             if (!open)
                 fault = "the picture closed";
             else if (open->AdjustmentHoldsRecord())
@@ -527,39 +674,55 @@ TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
             else if (road == EndingRoad::Reload) {
                 if (!reloaded)
                     fault = "the file was not read again, nor the frame told";
-                // Outside the edit mode the watched file is that mode's export (Save for Web).
-                else if (open->viewMode == kViewEdit && !open->IsModified() && pixelsOf(*open->GetActiveImage()) != Pixels(confirmed.size(), platform::RGB(0, 0, 255)))
-                    fault = "the picture reads unchanged but is not the file's new one";
+                // Outside the edit mode the watched file is that mode's export (Save for Web). A
+                // modeless dialog that previews nothing (Frame) stays open: its OK is a change of
+                // its own. Else the picture is the file's new one, unchanged by the later OK.
+                else if (open->viewMode == kViewEdit && !held.modeless
+                    && (open->IsModified()
+                        || pixelsOf(*open->GetActiveImage()) != Pixels(confirmed.size(), platform::RGB(0, 0, 255))))
+                    fault = "the picture is not the file's new one: the dialog's OK changed it after the road";
             } else {
                 if (road == EndingRoad::SessionEndNo ? written != original : written != confirmed)
                     fault = "the file holds unconfirmed work";
                 // A modeless dialog that previews nothing (Frame) stays open beside the picture:
                 // its OK is a change of its own.
-                else if (!modeless && pixelsOf(*open->GetActiveImage()) != confirmed)
+                else if (!held.modeless && pixelsOf(*open->GetActiveImage()) != confirmed)
                     fault = "the dialog's OK changed the picture after the road ended it";
             }
         }
         if (!fault.empty())
-            faults.push_back(name + ": " + fault);
+            faults.push_back(each.name + ": " + fault);
         fs::remove(autoSaved);
-        while (!TheEngineApp()->docTemplate()->documents().empty()) {
-            CImageDoc* each = TheEngineApp()->docTemplate()->documents().front().get();
-            each->SetModifiedFlag(false);
-            TheEngineApp()->CloseDocument(each);
-        }
-        QApplication::processEvents();
-        if (!frame->isVisible())
-            enginetest::ShowFrame(frame);
+        closeEvery();
+        if (asked)
+            table.push_back(each.name + " (" + std::to_string(each.command) + ") | "
+                + (held.modeless ? "modeless" : "modal") + " | "
+                + (held.previews ? "previews on the picture" : "no preview") + " | "
+                + (held.record ? "holds the layer (its undo record)" : "no undo record held") + " | "
+                + (changesAtOk(each, confirmed) ? "its OK changes the picture" : "its OK leaves the picture"));
     }
     GetEngineSettings().autoReload = 0;
-    std::cout << "[ walked ] " << nameOf(road) << ": " << dialogs << " commands opened a dialog" << std::endl;
-    EXPECT_GE(dialogs, 40);
+    for (const std::string& line : table)
+        std::cout << "[ dialog ] " << line << std::endl;
+    std::cout << "[ walked ] " << nameOf(road) << ", slice " << slice + 1 << " of " << kSlices << ": " << sent << " of "
+              << roads.size() << " roads sent, " << dialogs << " opened a dialog (";
+    for (const auto& [kind, count] : perKind)
+        std::cout << kind << " " << count << "; ";
+    std::cout << ")" << std::endl;
+    // About sixty roads open a dialog on the walk's picture, dealt out evenly: a finder that lost
+    // its roads, or a poll that no longer sees the dialogs, shows here.
+    EXPECT_GE(dialogs * kSlices, 40);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, EveryDialog,
-    ::testing::Values(EndingRoad::Reload, EndingRoad::AutoSave, EndingRoad::SessionEndYes, EndingRoad::SessionEndNo),
-    [](const ::testing::TestParamInfo<EndingRoad>& info) { return std::string(nameOf(info.param)); });
+    ::testing::Combine(::testing::Values(EndingRoad::Reload, EndingRoad::AutoSave, EndingRoad::SessionEndYes,
+                           EndingRoad::SessionEndNo),
+        ::testing::Range(0, kSlices)),
+    [](const ::testing::TestParamInfo<std::tuple<EndingRoad, int>>& info) {
+        return std::string(nameOf(std::get<0>(info.param))) + "_" + std::to_string(std::get<1>(info.param) + 1) + "of"
+            + std::to_string(kSlices);
+    });
 
 } // namespace
 } // namespace engine

@@ -7,32 +7,24 @@
 // something ends the adjustment first and keeps its own steps. A command greyed under the dialog
 // does nothing at all. Commands that ask in a dialog are run answered OK and, again, cancelled.
 #include "engine/browser/ui/BrowserShellCommands.h"
-#include "engine/browser/ui/CBrowserBars.h"
-#include "engine/browser/ui/CFileListView.h"
-#include "engine/browser/ui/CThumbnailView.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
 #include "tests/engine/dialogs/ui/adjustment_roads_fixture.h"
-#include "tests/support/keyboard.h"
+#include "tests/engine/ui/command_roads.h"
 
 #include <gtest/gtest.h>
 
-#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolBar>
 
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,20 +33,7 @@ namespace {
 
 constexpr unsigned kLevels = 8698;
 
-// One way a person sends a command: a menu item, a toolbar button, a key, an item of a menu that
-// opens on the picture or the browser's list.
-struct Road {
-    std::string name;
-    unsigned command;
-    std::function<void()> send;
-};
-
-// The commands that end the program or the frame rather than change a picture: the session's end
-// is not a command of the picture's.
-bool EndsTheProgram(unsigned id)
-{
-    return id == 41028 /* Exit */ || id == 57665 /* Close (the frame) */;
-}
+using Road = enginetest::CommandRoad;
 
 // Commands that change nothing on the walk's picture with the answers the walk gives, yet change a
 // picture or its file in another state: they end the adjustment first.
@@ -89,26 +68,6 @@ protected:
         AdjustmentRoadsFixture::TearDown();
     }
 
-    // The menu bar's items with their texts down to them, each top menu apart.
-    std::vector<std::vector<std::pair<QStringList, unsigned>>> menuBarItems()
-    {
-        std::vector<std::vector<std::pair<QStringList, unsigned>>> tops;
-        std::function<void(QMenu*, QStringList)> walk = [&](QMenu* menu, QStringList path) {
-            for (QAction* action : menu->actions()) {
-                if (QMenu* sub = action->menu())
-                    walk(sub, path + QStringList { action->text() });
-                else if (const unsigned id = action->data().toUInt(); id != 0 && !action->isSeparator())
-                    tops.back().push_back({ path + QStringList { action->text() }, id });
-            }
-        };
-        for (QAction* top : frame->menuBar()->actions())
-            if (QMenu* menu = top->menu()) {
-                tops.emplace_back();
-                walk(menu, { top->text() });
-            }
-        return tops;
-    }
-
     // The roads of the group named by the parameter, found from the frame with a picture open:
     // "menu N" the items of the menu bar's Nth menu; "buttons" the toolbar buttons and "keys" the
     // keys whose command no menu item sends; "picture menu" and "browser menu" the items of those.
@@ -118,60 +77,26 @@ protected:
         openPicture();
         CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
         prepare();
-        const auto tops = menuBarItems();
-        std::set<unsigned> onMenus;
-        for (const auto& top : tops)
-            for (const auto& item : top)
-                onMenus.insert(item.second);
         if (group.rfind("menu ", 0) == 0) {
             const std::size_t index = std::stoul(group.substr(5));
             if (index == 0) {
-                EXPECT_LE(tops.size(), kMenuGroups) << "a menu the walk does not reach";
+                EXPECT_LE(enginetest::MenuBarItems(*frame).size(), kMenuGroups) << "a menu the walk does not reach";
             }
-            if (index < tops.size())
-                for (const auto& [path, id] : tops[index])
-                    found.push_back({ "menu " + path.join(" > ").toStdString(), id,
-                        [this, path = path] { enginetest::ChooseFromMenuBar(frame, path); } });
+            found = enginetest::MenuRoads(*frame, index);
         } else if (group == "buttons") {
-            std::set<unsigned> seen;
-            for (QToolBar* bar : frame->findChildren<QToolBar*>())
-                for (QAction* action : bar->actions())
-                    if (const unsigned id = action->data().toUInt(); id != 0 && !onMenus.count(id)
-                        && bar->isVisible() && seen.insert(id).second)
-                        found.push_back({ "button " + action->text().toStdString(), id, [this, id] {
-                                             for (QToolBar* each : frame->findChildren<QToolBar*>())
-                                                 if (each->isVisible() && enginetest::ClickBarButton(each, id))
-                                                     return;
-                                         } });
+            found = enginetest::ButtonRoads(*frame);
         } else if (group == "keys") {
-            std::set<unsigned> seen;
-            for (QToolBar* bar : frame->findChildren<QToolBar*>())
-                for (QAction* action : bar->actions())
-                    onMenus.insert(action->data().toUInt());
-            for (QShortcut* key : frame->findChildren<QShortcut*>())
-                if (const unsigned id = key->property("command").toUInt();
-                    id != 0 && key->isEnabled() && !onMenus.count(id) && seen.insert(id).second) {
-                    const QKeyCombination combination = key->key()[0];
-                    found.push_back({ "key " + key->key().toString().toStdString(), id, [combination] {
-                                         testkeys::Click(combination.key(), combination.keyboardModifiers());
-                                     } });
-                }
+            found = enginetest::KeyRoads(*frame);
         } else if (group == "picture menu") {
-            menuItems(*view->BuildContextMenu(), "picture menu ", found,
-                [this](unsigned id) { openPictureMenuChoosing(id); });
+            found = enginetest::PictureMenuRoads(
+                *view, [this] { return static_cast<CDockChildWnd*>(doc->frame)->view(); });
         } else if (group == "browser menu") {
-            QWidget* list = browserList();
-            SetMenuTracker([&found, this](QMenu& menu, const QPoint&) -> QAction* {
-                menuItems(menu, "browser menu ", found, [this](unsigned id) { openBrowserMenuChoosing(id); });
-                return nullptr;
-            });
-            if (list)
-                openListMenu(list);
-            SetMenuTracker([](QMenu&, const QPoint&) -> QAction* { return nullptr; });
+            found = enginetest::BrowserMenuRoads(browserList(), [this] { return browserList(); });
             EXPECT_FALSE(found.empty()) << "the browser list's menu";
         }
         closeAll();
-        std::erase_if(found, [](const Road& road) { return road.command == kLevels || EndsTheProgram(road.command); });
+        std::erase_if(found,
+            [](const Road& road) { return road.command == kLevels || enginetest::EndsTheProgram(road.command); });
         return found;
     }
 
@@ -195,17 +120,6 @@ protected:
         QTest::mouseRelease(view, Qt::LeftButton, {}, view->CanvasToClient(25, 20));
         QApplication::processEvents();
     }
-    // The items of a menu and its submenus, each sent by choosing it from the menu opened anew.
-    static void menuItems(QMenu& menu, const std::string& path, std::vector<Road>& found,
-        const std::function<void(unsigned)>& choose)
-    {
-        for (QAction* action : menu.actions()) {
-            if (QMenu* sub = action->menu())
-                menuItems(*sub, path + action->text().toStdString() + " > ", found, choose);
-            else if (const unsigned id = action->data().toUInt(); id != 0)
-                found.push_back({ path + action->text().toStdString(), id, [choose, id] { choose(id); } });
-        }
-    }
     // Before each run: the pencil chosen, so that the engine has a tool the picture's view owns,
     // then the zoom, which only looks and keeps it; a choice that takes the engine's tool shows.
     void prepare()
@@ -223,66 +137,10 @@ protected:
 
     void showBrowser()
     {
-        if (!browserFolder_.isValid())
-            return;
-        if (auto* bar = frame->findChild<CPeltoListView*>(); bar && bar->isVisible())
-            return;
-        std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s",
-            browserFolder_.path().toUtf8().constData());
-        frame->RouteCommand(43385); // View › File Browser
-        QApplication::processEvents();
+        if (browserFolder_.isValid())
+            enginetest::ShowBrowser(*frame, browserFolder_.path());
     }
-    // The browser's list shown now, the file list or the thumbnails.
-    QWidget* browserList()
-    {
-        auto* bar = frame->findChild<CPeltoListView*>();
-        if (!bar)
-            return nullptr;
-        if (bar->thumbnailView() && bar->thumbnailView()->isVisible())
-            return bar->thumbnailView();
-        return bar->fileList();
-    }
-    // A right click where no file is: the list's own menu.
-    static void openListMenu(QWidget* list)
-    {
-        auto* area = qobject_cast<QAbstractScrollArea*>(list);
-        QWidget* at = area ? area->viewport() : list;
-        const QPoint corner(at->width() - 3, at->height() - 3);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, corner, at->mapToGlobal(corner));
-        QApplication::sendEvent(at, &event);
-        QApplication::processEvents();
-    }
-    void openBrowserMenuChoosing(unsigned id)
-    {
-        SetMenuTracker([id](QMenu& menu, const QPoint&) -> QAction* {
-            for (QAction* action : menu.findChildren<QAction*>())
-                if (action->data().toUInt() == id && !action->menu())
-                    return action->isEnabled() ? action : nullptr;
-            return nullptr;
-        });
-        if (QWidget* list = browserList())
-            openListMenu(list);
-        SetMenuTracker([](QMenu&, const QPoint&) -> QAction* { return nullptr; });
-    }
-    // A right click on the picture, its menu's item chosen (a greyed one cannot be).
-    void openPictureMenuChoosing(unsigned id)
-    {
-        CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
-        CImageObjectView::ContextMenuRunner() = [id](QMenu& menu, QPoint) {
-            for (QAction* action : menu.findChildren<QAction*>(QString::number(id)))
-                if (action->isEnabled()) {
-                    action->trigger();
-                    return;
-                }
-        };
-        const QPoint at = view->CanvasToClient(12, 9);
-        QTest::mousePress(view, Qt::RightButton, {}, at);
-        QTest::mouseRelease(view, Qt::RightButton, {}, at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
-        QApplication::sendEvent(view, &event);
-        QApplication::processEvents();
-        CImageObjectView::ContextMenuRunner() = [](QMenu&, QPoint) {};
-    }
+    QWidget* browserList() { return enginetest::BrowserList(*frame); }
 
     // Runs the road with every dialog it shows, modal or not, answered OK or cancelled (a file or
     // print dialog is always cancelled: it would write or print elsewhere; one that refuses its
