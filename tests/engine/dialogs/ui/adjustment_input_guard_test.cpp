@@ -340,8 +340,24 @@ void ChooseComboEntry(QComboBox* combo, int entry)
     QApplication::processEvents();
     if (list->isVisible())
         combo->hidePopup();
+    // Where the click on the row did not take, the keys do, as a person falls back on them: the
+    // list opened again, the arrows from the row it marks, Return.
+    const bool choosable = (list->model()->flags(index) & Qt::ItemIsEnabled) && (list->model()->flags(index) & Qt::ItemIsSelectable);
+    if (combo->currentIndex() != entry && choosable && combo->isVisible() && combo->isEnabled()) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        if (list->isVisible()) {
+            const int marked = list->currentIndex().isValid() ? list->currentIndex().row() : 0;
+            for (int at = marked; at != entry; at += entry > at ? 1 : -1)
+                QTest::keyClick(QApplication::focusWidget(), entry > at ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            if (list->isVisible())
+                combo->hidePopup();
+        }
+    }
     if (combo->currentIndex() != entry)
-        std::cout << "[ not chosen ] " << combo->objectName().toStdString() << " entry " << entry << std::endl;
+        std::cout << "[ not chosen ] " << combo->objectName().toStdString() << " entry " << entry
+                  << (choosable ? "" : " (a row that cannot be chosen)") << std::endl;
 }
 
 // ---- the roads named one by one ----
