@@ -376,9 +376,11 @@ void CTextOptions::OnSizeDropDown()
         return;
     const int twips = sizes_->GetTwipSize();
     const int exact = faces_->FindExact(faces_->GetTheText());
+    // Filling the list passes the box through other texts on the way; no size is chosen until the
+    // person picks one, so the text is not drawn again meanwhile.
+    Updating quiet(*this);
     // Printer fonts would be asked of the printer; this system has none, so every face is the screen's.
     sizes_->EnumSizes(exact >= 0 ? faces_->itemText(exact) : QString());
-    Updating quiet(*this);
     sizes_->SetTwipSize(IsInvalidTwipSize(twips) ? sizes_->LastSize() : twips);
 }
 

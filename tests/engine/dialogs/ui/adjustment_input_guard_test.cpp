@@ -581,6 +581,46 @@ TEST_F(AdjustmentInputGuardTest, TheTextStripUnderTheOpenTextDialogEndsAnAdjustm
     }
 }
 
+// The strip's size list dropped down and closed again with Escape while the Text dialog is open:
+// the list is filled for the face, but no size was chosen, so the text, its steps and the size the
+// strip shows stay as they were.
+TEST_F(AdjustmentInputGuardTest, TheSizeListDroppedDownAndClosedLeavesTheText)
+{
+    CSprite* text = nullptr;
+    ASSERT_NE(typeTextAndChooseTheRamps(text), nullptr);
+    CTextOptions* strip = TextPanel();
+    ASSERT_NE(strip, nullptr);
+    // The sizes are listed for an installed face.
+    auto* faces = strip->findChild<QComboBox*>(QString::number(IDC_FONT_NAME));
+    ASSERT_NE(faces, nullptr);
+    const auto dropDown = [](QComboBox* list) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));
+        return list->view()->isVisible();
+    };
+    ASSERT_TRUE(dropDown(faces));
+    const QModelIndex face = faces->model()->index(faces->findText("DejaVu Sans", Qt::MatchExactly), faces->modelColumn());
+    faces->view()->scrollTo(face);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(faces->view()->viewport(), Qt::LeftButton, {}, faces->view()->visualRect(face).center());
+    QApplication::processEvents();
+    ASSERT_EQ(faces->currentText(), "DejaVu Sans");
+    const int steps = doc->undoStepCount();
+    std::ostringstream typed;
+    layertest::PutImage(typed, text->GetImage());
+    auto* sizes = strip->findChild<QComboBox*>(QString::number(IDC_FONT_SIZE));
+    ASSERT_NE(sizes, nullptr);
+    const QString shown = sizes->currentText();
+    ASSERT_TRUE(dropDown(sizes));
+    QTest::keyClick(sizes->view(), Qt::Key_Escape);
+    QApplication::processEvents();
+    std::ostringstream after;
+    layertest::PutImage(after, text->GetImage());
+    EXPECT_EQ(after.str(), typed.str()) << "the text was drawn again";
+    EXPECT_EQ(doc->undoStepCount(), steps);
+    EXPECT_EQ(sizes->currentText(), shown);
+}
+
 // The Text dialog open with "Hi", the ramps' row chosen and an adjustment started on it; then a
 // face or a size chosen from the strip's list, which takes two presses: the first ends the
 // adjustment, and the dialog stays open for the second, which renders the text with the choice.
