@@ -70,11 +70,30 @@ ToolRecord* ActiveTool()
     return g_activeTool;
 }
 
+namespace {
+
+// A record of the type, made by its table row (a plain record when the type has none).
+ToolRecord* makeRecord(int type)
+{
+    const ToolTableRow* row = GetToolTableRow(type);
+    return row && row->create ? row->create() : ToolNew(type);
+}
+
+// The row's release of the private record, then the record itself.
+void freeRecord(ToolRecord* tool)
+{
+    const ToolTableRow* row = GetToolTableRow(tool->type);
+    if (row && row->release)
+        row->release(tool);
+    delete tool;
+}
+
+} // namespace
+
 ToolRecord* ActiveToolNew(int type)
 {
     ActiveToolFree();
-    const ToolTableRow* row = GetToolTableRow(type);
-    g_activeTool = row && row->create ? row->create() : ToolNew(type);
+    g_activeTool = makeRecord(type);
     return g_activeTool;
 }
 
@@ -82,13 +101,8 @@ void ActiveToolFree()
 {
     if (!g_activeTool)
         return;
-    ToolRecord* tool = g_activeTool;
     // Cleared first so that a free function asking for the active tool finds none.
-    g_activeTool = nullptr;
-    const ToolTableRow* row = GetToolTableRow(tool->type);
-    if (row && row->release)
-        row->release(tool);
-    delete tool;
+    freeRecord(std::exchange(g_activeTool, nullptr));
 }
 
 void ActiveToolInit(int type, CImageObjectView* view, CDibImage* image)
@@ -151,21 +165,12 @@ struct Beside {
 Beside g_beside;
 ToolChangeHook g_changeHook = nullptr;
 
-void freeRecord(ToolRecord* tool)
-{
-    const ToolTableRow* row = GetToolTableRow(tool->type);
-    if (row && row->release)
-        row->release(tool);
-    delete tool;
-}
-
 } // namespace
 
 ToolRecord* BesideToolNew(int type, const CImageObjectView* view)
 {
     BesideToolFree(g_beside.view);
-    const ToolTableRow* row = GetToolTableRow(type);
-    g_beside = Beside { view, row && row->create ? row->create() : ToolNew(type) };
+    g_beside = Beside { view, makeRecord(type) };
     return g_beside.tool;
 }
 

@@ -905,36 +905,29 @@ void CImageMapView::OnArrange(unsigned id)
     if (m_selection.empty())
         return;
     CDrawObj* area = m_selection.front();
-    std::list<CDrawObj*>& list = GetDocument().drawObjects;
-    auto at = std::find(list.begin(), list.end(), area);
+    CImageDoc& document = GetDocument();
+    const std::list<CDrawObj*>& list = document.drawObjects;
+    const auto at = std::find(list.begin(), list.end(), area);
     if (at == list.end())
         return;
+    // An arrange that leaves the area where it is changes nothing.
+    bool moved = false;
     switch (id) {
     case kBringToFront:
-        if (std::next(at) == list.end())
-            return;
-        list.splice(list.end(), list, at);
+        moved = std::next(at) != list.end() && document.ReorderDrawObject(area, nullptr, false);
         break;
     case kBringToBack:
-        if (at == list.begin())
-            return;
-        list.splice(list.begin(), list, at);
+        moved = at != list.begin() && document.ReorderDrawObject(area, nullptr, true);
         break;
-    case kBringForward: {
-        auto next = std::next(at);
-        if (next == list.end())
-            return;
-        list.splice(std::next(next), list, at);
+    case kBringForward:
+        moved = std::next(at) != list.end() && document.ReorderDrawObject(area, *std::next(at), false);
+        break;
+    default:
+        moved = at != list.begin() && document.ReorderDrawObject(area, *std::prev(at), true);
         break;
     }
-    default: {
-        if (at == list.begin())
-            return;
-        list.splice(std::prev(at), list, at);
-        break;
-    }
-    }
-    GetDocument().SetModifiedFlag();
+    if (!moved)
+        return;
     InvalidateArea(area);
     // The list numbers the areas in the document's order.
     RefreshToolPanels();
