@@ -586,6 +586,20 @@ bool CResizePage::OnQueryCancel()
     return true;
 }
 
+bool CResizePage::KeepShownValues()
+{
+    if (runState_ != 2)
+        return true;
+    CommitAdjustment();
+    SaveCurrentPhoto();
+    // A save that failed leaves the document changed: the fix stays on screen rather than being
+    // dropped with the photo when the project goes.
+    if (currentDoc_ && currentDoc_->IsModified())
+        return false;
+    leaveViewing();
+    return true;
+}
+
 std::string CResizePage::NotFramedMessage(const ProjectSettings& project) const
 {
     std::set<std::string> listed;

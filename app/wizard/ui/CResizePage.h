@@ -55,6 +55,10 @@ public:
     bool OnWizardNext() override;
     bool OnWizardBack() override;
     bool OnQueryCancel() override;
+    // A fix on view lives only in the open photo: before the project is saved, left, cleared or
+    // closed, viewing ends as Next ends it, the photo saved into its own project's framed file.
+    // False, after the user was told, while the photo cannot be written: it stays on view.
+    bool KeepShownValues() override;
     void OnProjectOpened() override;
     bool RunUnderWay() const override { return runState_ == 1; }
     void StopRun() override;

@@ -35,16 +35,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -442,8 +445,8 @@ protected:
             return platform::IDYES;
         });
     }
-    // The program started again, and the project reopened from the welcome page.
-    void restartAndReopen(const std::string& name)
+    // The program started again, on its welcome page.
+    void restartProgram()
     {
         frame.reset();
         ProjectClosedFlag = 0;
@@ -453,6 +456,11 @@ protected:
         frame->show();
         ASSERT_TRUE(testwait::Until([&] { return frame->wizard() != nullptr; }));
         sheet = frame->wizard();
+    }
+    // The program started again, and the project reopened from the welcome page.
+    void restartAndReopen(const std::string& name)
+    {
+        restartProgram();
         startProject(name, true);
     }
     // Step 4's View and Edit, the fix, and back to the thumbnails, where the fixed photo is written.
@@ -823,6 +831,181 @@ TEST_F(ClosingTheProgram, SaveProjectKeepsWhatTheStepShows)
     EXPECT_EQ(fileNamesOf(stored.sourcePathList), (Names{"v1.jpg", "v2.jpg"}));
     // The thumbnails go on being made.
     EXPECT_TRUE(sheet->addPhotosPage()->queueRunning());
+}
+
+namespace {
+
+// The middle of a framed picture, where the photo lies.
+QRgb middleOf(const fs::path& framed)
+{
+    const QImage picture(QString::fromStdString(framed.string()));
+    return picture.isNull() ? 0 : picture.pixel(picture.width() / 2, picture.height() / 2);
+}
+
+// Whether one colour is the other's negative, as a JPEG written again keeps it.
+bool isNegativeOf(QRgb fixed, QRgb original)
+{
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 16; };
+    return near(qRed(fixed), 255 - qRed(original)) && near(qGreen(fixed), 255 - qGreen(original))
+        && near(qBlue(fixed), 255 - qBlue(original));
+}
+
+} // namespace
+
+// Step 4's View and Edit, Negative, and another project type clicked in the side bar while the
+// photo is on view, Yes to saving first; then the program closed: the reopened project holds the fix.
+TEST_F(ClosingTheProgram, AFixOnViewIsKeptWhenAnotherProjectTypeIsChosen)
+{
+    startProject("Trip", false);
+    next();
+    addPhotos(photos("trip", {"t1.jpg"}));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
+    const QRgb before = middleOf(framed);
+    CResizePage* step = sheet->createAndFixPage();
+    control<QAbstractButton>(step, res::IDC_VIEW_AND_EDIT)->click();
+    control<QAbstractButton>(step, res::IDC_FIX_NEGATIVE)->click();
+    messages.clear();
+    frame->outlookBar()->findChild<QWidget*>("Projects")->findChild<QToolButton*>("19872")->click();
+    ASSERT_EQ(sheet->projectType(), 19872);
+    EXPECT_EQ(messages, Names{"Do you want to save the current project first?"});
+    EXPECT_EQ(step->currentDocument(), nullptr) << "the page holds no photo of the project it left";
+    closeProgram(platform::IDYES);
+
+    restartAndReopen("Trip");
+    EXPECT_TRUE(isNegativeOf(middleOf(framed), before));
+    EXPECT_EQ(record().fixedFiles, std::set<std::string>{framed.string()});
+}
+
+// Every road of the main window and of the welcome page that saves, leaves, clears or closes the
+// project, taken with a fixed photo on view in Step 4. Whatever the road saved holds the fix; a
+// project it brings in is untouched; and the project reopened after the program closed holds the
+// fix, unless the person chose to clear its folder.
+TEST_F(ClosingTheProgram, EveryRoadOutOfTheViewerKeepsTheFix)
+{
+    struct Road {
+        std::string name;
+        std::function<void()> take;
+        bool clearFolder = false; // Yes to clearing the project folder
+        bool closes = false;      // the program closes on it
+    };
+    std::vector<Road> roads;
+    const auto projectTypeButton = [this](const QString& id) {
+        return frame->outlookBar()->findChild<QWidget*>("Projects")->findChild<QToolButton*>(id);
+    };
+    // Every command of the Project menu; the Help menu's do not act on the project.
+    QMenu* projectMenu = nullptr;
+    for (QAction* menu : frame->menuBar()->actions())
+        if (menu->menu() && menu->text() == "&Project")
+            projectMenu = menu->menu();
+    ASSERT_NE(projectMenu, nullptr);
+    for (QAction* command : projectMenu->actions()) {
+        if (command->isSeparator())
+            continue;
+        const unsigned id = command->objectName().toUInt();
+        const auto take = [this, id] { frame->action(id)->trigger(); };
+        roads.push_back({"Project > " + command->text().toStdString(), take, false, id == res::ID_APP_EXIT});
+        if (id == res::ID_CLEAR_PROJECT_FOLDER)
+            roads.push_back({"Project > " + command->text().toStdString() + ", Yes", take, true});
+    }
+    // The side bar's project types and the caption bar's button.
+    for (QToolButton* button : frame->outlookBar()->findChild<QWidget*>("Projects")->findChildren<QToolButton*>()) {
+        const QString id = button->objectName();
+        roads.push_back({"side bar " + button->text().toStdString(), [projectTypeButton, id] {
+                             projectTypeButton(id)->click();
+                         }});
+    }
+    for (QToolButton* button : frame->captionBar()->findChildren<QToolButton*>()) {
+        const QString id = button->objectName();
+        roads.push_back({"caption bar " + button->text().toStdString(),
+                         [this, id] { frame->captionBar()->findChild<QToolButton*>(id)->click(); }});
+    }
+    roads.push_back({"the window's close button", [this] { frame->close(); }, false, true});
+    // The welcome page's Next and buttons on the other project, reached through another type.
+    std::vector<std::pair<std::string, QString>> welcomeButtons = {{"Next", {}}};
+    for (QPushButton* button : sheet->welcomePage()->findChildren<QPushButton*>())
+        welcomeButtons.push_back({button->text().toStdString(), button->objectName()});
+    for (const auto& [text, id] : welcomeButtons)
+        roads.push_back({"another type, then the welcome page's " + text, [this, projectTypeButton, id] {
+                             const int other = sheet->projectType() == 19871 ? 19872 : 19871;
+                             projectTypeButton(QString::number(other))->click();
+                             settle();
+                             ASSERT_EQ(sheet->currentId(), kWelcomePageId);
+                             CWelcomePage* welcome = sheet->welcomePage();
+                             control<QRadioButton>(welcome, res::IDC_UPDATE_PROJECT)->setChecked(true);
+                             auto* combo = control<CHistoryCombo>(welcome, res::IDC_PROJECT_NAME);
+                             combo->setCurrentIndex(combo->findText("Other"));
+                             if (id.isEmpty())
+                                 sheet->button(QWizard::NextButton)->click();
+                             else
+                                 welcome->findChild<QPushButton*>(id)->click();
+                         }});
+    std::cout << roads.size() << " roads out of the viewer walked\n";
+
+    for (std::size_t n = 0; n < roads.size(); ++n) {
+        const Road& road = roads[n];
+        SCOPED_TRACE(road.name);
+        if (n > 0)
+            restartProgram();
+        platform::SetMessageBoxHandler([this, clear = road.clearFolder](const std::string& text, const std::string&,
+                                                                         unsigned) {
+            messages.push_back(text);
+            const bool clearing = text.rfind("Do you want to clear the project folder", 0) == 0;
+            return clearing && !clear ? platform::IDNO : platform::IDYES;
+        });
+        const std::string name = "Trip" + std::to_string(n);
+        startProject("Other", fs::exists(projectFile("Other")));
+        back();
+        startProject(name, false);
+        next();
+        addPhotos(photos(name, {"w.jpg"}));
+        toCreateAndFix();
+        frame->action(res::ID_SAVE_PROJECT)->trigger(); // what follows is the fix alone
+        const std::string saved = platform::ReadFileBytes(projectFile(name)).value_or("");
+        const std::string other = platform::ReadFileBytes(projectFile("Other")).value_or("");
+        ASSERT_FALSE(other.empty());
+        const fs::path framed = resizeFolderOf(name) / "w.jpg";
+        const QRgb before = middleOf(framed);
+        CResizePage* step = sheet->createAndFixPage();
+        control<QAbstractButton>(step, res::IDC_VIEW_AND_EDIT)->click();
+        control<QAbstractButton>(step, res::IDC_FIX_NEGATIVE)->click();
+        ASSERT_EQ(step->runState(), 2);
+        messages.clear();
+
+        road.take();
+        if (road.closes)
+            ASSERT_TRUE(testwait::Until([&] { return frame->wizard() == nullptr; }));
+        else
+            settle();
+        std::vector<std::string> said = messages;
+        if (platform::ReadFileBytes(projectFile(name)).value_or("") != saved) {
+            ProjectSettings stored;
+            ASSERT_EQ(LoadProjectFile(stored, name, 0), 1);
+            EXPECT_EQ(stored.fixedFiles, std::set<std::string>{framed.string()}) << "the save holds the fix";
+        }
+        if (frame->wizard()) {
+            if (record().projectName != name) {
+                EXPECT_NE(record().unchanged, 0) << record().projectName << " is marked changed";
+                EXPECT_TRUE(record().fixedFiles.empty()) << record().projectName << " lists a fixed file";
+            }
+            if (sheet->currentId() != kCreateAndFixPageId)
+                EXPECT_EQ(step->currentDocument(), nullptr) << "the page left holds a photo";
+            closeProgram(platform::IDYES);
+            said.insert(said.end(), messages.begin(), messages.end());
+        }
+        for (const std::string& message : said)
+            EXPECT_EQ(message.rfind("Failed to save picture", 0), std::string::npos) << message;
+        if (fs::exists(projectFile("Other")))
+            EXPECT_EQ(platform::ReadFileBytes(projectFile("Other")).value_or(""), other) << "Other was written";
+        if (road.clearFolder) {
+            EXPECT_FALSE(fs::exists(framed));
+            continue;
+        }
+        restartAndReopen(name);
+        EXPECT_TRUE(isNegativeOf(middleOf(framed), before));
+        EXPECT_EQ(record().fixedFiles, std::set<std::string>{framed.string()});
+        closeProgram(platform::IDYES);
+    }
 }
 
 // A photo turned on Step 2 after Step 4 framed it is framed again when Step 4 comes back, once
