@@ -961,7 +961,7 @@ TEST_F(ClosingTheProgram, EveryRoadOutOfTheViewerKeepsTheFix)
         addPhotos(photos(name, {"w.jpg"}));
         toCreateAndFix();
         frame->action(res::ID_SAVE_PROJECT)->trigger(); // what follows is the fix alone
-        const std::string saved = platform::ReadFileBytes(projectFile(name)).value_or("");
+        const fs::file_time_type saved = fs::last_write_time(projectFile(name));
         const std::string other = platform::ReadFileBytes(projectFile("Other")).value_or("");
         ASSERT_FALSE(other.empty());
         const fs::path framed = resizeFolderOf(name) / "w.jpg";
@@ -978,7 +978,7 @@ TEST_F(ClosingTheProgram, EveryRoadOutOfTheViewerKeepsTheFix)
         else
             settle();
         std::vector<std::string> said = messages;
-        if (platform::ReadFileBytes(projectFile(name)).value_or("") != saved) {
+        if (fs::last_write_time(projectFile(name)) != saved) {
             ProjectSettings stored;
             ASSERT_EQ(LoadProjectFile(stored, name, 0), 1);
             EXPECT_EQ(stored.fixedFiles, std::set<std::string>{framed.string()}) << "the save holds the fix";
