@@ -877,6 +877,30 @@ TEST_F(ClosingTheProgram, AFixOnViewIsKeptWhenAnotherProjectTypeIsChosen)
     EXPECT_EQ(record().fixedFiles, std::set<std::string>{framed.string()});
 }
 
+// A fix on view whose framed file cannot be written (a folder took its name): another project
+// type is refused after the user is told, and the photo stays on view with its fix.
+TEST_F(ClosingTheProgram, AFixThatCannotBeWrittenStaysOnView)
+{
+    startProject("Trip", false);
+    next();
+    addPhotos(photos("trip", {"t1.jpg"}));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
+    CResizePage* step = sheet->createAndFixPage();
+    control<QAbstractButton>(step, res::IDC_VIEW_AND_EDIT)->click();
+    control<QAbstractButton>(step, res::IDC_FIX_NEGATIVE)->click();
+    fs::remove(framed);
+    fs::create_directories(framed / "in the way");
+    messages.clear();
+    frame->outlookBar()->findChild<QWidget*>("Projects")->findChild<QToolButton*>("19872")->click();
+    EXPECT_NE(sheet->projectType(), 19872);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Failed to save picture", 0), 0u) << messages[0];
+    EXPECT_EQ(step->runState(), 2);
+    ASSERT_NE(step->currentDocument(), nullptr);
+    EXPECT_TRUE(step->currentDocument()->IsModified());
+}
+
 // Every road of the main window and of the welcome page that saves, leaves, clears or closes the
 // project, taken with a fixed photo on view in Step 4. Whatever the road saved holds the fix; a
 // project it brings in is untouched; and the project reopened after the program closed holds the
