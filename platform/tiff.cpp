@@ -683,8 +683,18 @@ int WriteTiffPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* a
         TIFFSetField(t, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
     std::vector<std::uint8_t> row(scanline);
+    // Rows read a strip at a time from the caller's source, when it gives them.
+    const bool fromSource = options.rows && (bitCount == 8 || bitCount == 24);
+    const std::size_t sourceRow = std::size_t(width) * std::size_t(bitCount / 8);
+    std::vector<std::uint8_t> strip(fromSource ? sourceRow * std::min<std::size_t>(rowsPerStrip, std::size_t(height)) : 0);
+    int stripFirst = 0, stripCount = 0;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* pixels = CodecDibRow(header, y);
+        if (fromSource && y >= stripFirst + stripCount) {
+            stripFirst = y;
+            stripCount = std::min(int(rowsPerStrip), height - y);
+            options.rows(stripFirst, stripCount, strip.data());
+        }
+        const std::uint8_t* pixels = fromSource ? strip.data() + std::size_t(y - stripFirst) * sourceRow : CodecDibRow(header, y);
         if (withAlpha) {
             // Associated alpha: each colour is stored multiplied by its alpha.
             const std::uint8_t* a = alpha + std::size_t(y) * width;

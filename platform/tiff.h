@@ -6,6 +6,7 @@
 #include "platform/memory.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,10 @@ struct TiffWriteOptions {
     float resolutionX = 0, resolutionY = 0;
     const char* description = nullptr;
     const std::vector<std::uint8_t>* iccProfile = nullptr;
+    // Where the rows of an 8 or 24-bit picture are read from, a strip at a time, in place of the
+    // DIB's own rows: `count` rows from row `first` (counted from the top) into `out`, each as the
+    // DIB holds its pixels (one index a byte, or three colour bytes), width x bytes long.
+    std::function<void(int first, int count, std::uint8_t* out)> rows;
 };
 
 // Writes an 8-bit palette DIB (one index a byte, a 256-entry colour map) or a 24-bit DIB whose

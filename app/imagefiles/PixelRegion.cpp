@@ -141,6 +141,30 @@ bool PixelRegionRow(const PixelRegion* region, int row, std::uint8_t*& color, st
     return true;
 }
 
+void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* out)
+{
+    RowWalk walk = Walk(region, x, y, width, height);
+    if (!walk.color)
+        return;
+    const int bpp = region->bytesPerPixel;
+    const bool hasAlpha = PixelRegionHasAlpha(region);
+    const int outPixel = PixelBytes(region);
+    const std::int64_t outRow = std::int64_t(width) * outPixel;
+    std::uint8_t* target = out + outRow * walk.skippedRows + std::int64_t(walk.skippedColumns) * outPixel;
+    for (int r = 0; r < walk.rows; ++r, walk.Next(), target += outRow) {
+        if (!hasAlpha) {
+            std::memcpy(target, walk.color, std::size_t(walk.width) * std::size_t(bpp));
+            continue;
+        }
+        std::uint8_t* p = target;
+        for (int i = 0; i < walk.width; ++i, p += outPixel) {
+            std::memcpy(p, walk.color + std::int64_t(i) * bpp, std::size_t(bpp));
+            // A picture whose plane is shorter than its pixels shows the rest opaque.
+            p[bpp] = walk.alpha ? walk.alpha[i] : 255;
+        }
+    }
+}
+
 void PixelRegionSetRect(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in)
 {
     StoreRect(region, x, y, width, height, in, false);
@@ -149,6 +173,19 @@ void PixelRegionSetRect(PixelRegion* region, int x, int y, int width, int height
 void PixelRegionSetRectReversed(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in)
 {
     StoreRect(region, x, y, width, height, in, true);
+}
+
+void PixelRegionSetRow(PixelRegion* region, int x, int y, int width, const std::uint8_t* in)
+{
+    RowWalk walk = Walk(region, x, y, width, 1);
+    if (walk.rows == 0 || !walk.color)
+        return;
+    if (!PixelRegionHasAlpha(region)) {
+        std::memcpy(walk.color, in + std::int64_t(walk.skippedColumns) * region->bytesPerPixel,
+            std::size_t(walk.width) * std::size_t(region->bytesPerPixel));
+        return;
+    }
+    StoreRect(region, x, y, width, 1, in, false);
 }
 
 void ColorRegion(PixelRegion* region, const std::uint8_t* color)
@@ -193,6 +230,24 @@ void SwapRegions(PixelRegion* first, PixelRegion* second)
         std::swap_ranges(a.color, a.color + colorBytes, b.color);
         if (a.alpha && b.alpha)
             std::swap_ranges(a.alpha, a.alpha + width, b.alpha);
+    }
+}
+
+void GrayToColorRegion(const PixelRegion* source, PixelRegion* destination)
+{
+    RowWalk from = Walk(source, source->x, source->y, source->width, source->height);
+    RowWalk to = Walk(destination, destination->x, destination->y, destination->width, destination->height);
+    if (!from.color || !to.color)
+        return;
+    const int rows = std::min(from.rows, to.rows);
+    const int width = std::min(from.width, to.width);
+    const int bpp = destination->bytesPerPixel;
+    const int step = std::max(source->bytesPerPixel, 1);
+    for (int r = 0; r < rows; ++r, from.Next(), to.Next()) {
+        for (int i = 0; i < width; ++i)
+            std::memset(to.color + std::int64_t(i) * bpp, from.color[std::int64_t(i) * step], std::size_t(bpp));
+        if (to.alpha)
+            std::memset(to.alpha, 255, std::size_t(width));
     }
 }
 

@@ -11,6 +11,8 @@
 #include "platform/waitcursor.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -119,6 +121,16 @@ StyleSample::RenderResult StyleSample::Render(const ProjectSettings& current, in
     if (!copy->GetImage()->Attach(dib)) {
         platform::GlobalFree(dib);
         return kNoCopy;
+    }
+    // The framing shows the mat through a transparent photo; without its alpha the copy's clear
+    // parts would be framed as the black the shrinking left under them.
+    const CDibImage& shrunk = *document_->GetImage();
+    if (shrunk.HasAlpha() && shrunk.GetAlphaSize() > 0) {
+        auto* plane = static_cast<std::uint8_t*>(std::malloc(std::size_t(shrunk.GetAlphaSize())));
+        if (!plane)
+            return kNoCopy;
+        std::memcpy(plane, shrunk.GetAlphaBuffer(), std::size_t(shrunk.GetAlphaSize()));
+        copy->GetImage()->SetAlpha(plane, shrunk.GetAlphaSize());
     }
     // A picture size of 0 frames the photo at its own size, which on a mat smaller than the photo
     // shows a part of it. The sample shows that part too: its copy stands for the whole photo at

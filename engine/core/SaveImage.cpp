@@ -467,22 +467,17 @@ int Finish(SaveImageParams& p)
     return result;
 }
 
-} // namespace
-
-int CDibImage::SaveFile(const std::string& path, int format)
+// The picture at the depth and compression it was read with; a JPEG at quality 100 keeping its
+// sound, unless the document's own choices are asked for.
+int saveKeepingSourceFormat(CDibImage& image, const std::string& path, int format, bool asChosen)
 {
     DocumentSaveValues values;
-    SaveImageParams p = StartRecord(*this, path, format, values);
-    p.targetDepth = static_cast<std::int16_t>(GetBitCount());
-    return Finish(p);
-}
-
-int CDibImage::SaveKeepingSourceFormat(const std::string& path, int format)
-{
-    DocumentSaveValues values;
-    SaveImageParams p = StartRecord(*this, path, format, values);
-    p.quality = 100;
-    p.keepApp2 = 1;
+    SaveImageParams p = StartRecord(image, path, format, values);
+    if (!asChosen) {
+        p.quality = 100;
+        p.keepApp2 = 1;
+    }
+    const int sourceDepth = image.sourceDepth;
     int depth = sourceDepth;
     if (format == kSaveJpeg)
         depth = 24;
@@ -495,10 +490,30 @@ int CDibImage::SaveKeepingSourceFormat(const std::string& path, int format)
     const bool bitmapFile = format == kSaveBmp || format == kSaveDib || format == kSaveRle;
     int allowedDepth = depth;
     p.targetCompression
-        = bitmapFile && depth > 0 && platform::ConversionTargetAllowed(GetBitCount(), sourceCompression, allowedDepth)
-        ? sourceCompression
+        = bitmapFile && depth > 0 && platform::ConversionTargetAllowed(image.GetBitCount(), image.sourceCompression, allowedDepth)
+        ? image.sourceCompression
         : static_cast<std::uint32_t>(BI_RGB);
     return Finish(p);
+}
+
+} // namespace
+
+int CDibImage::SaveFile(const std::string& path, int format)
+{
+    DocumentSaveValues values;
+    SaveImageParams p = StartRecord(*this, path, format, values);
+    p.targetDepth = static_cast<std::int16_t>(GetBitCount());
+    return Finish(p);
+}
+
+int CDibImage::SaveKeepingSourceFormat(const std::string& path, int format)
+{
+    return saveKeepingSourceFormat(*this, path, format, false);
+}
+
+int SaveKeepingSourceFormatAsChosen(CDibImage& image, const std::string& path, int format)
+{
+    return saveKeepingSourceFormat(image, path, format, true);
 }
 
 int CDibImage::SaveOptimized(const std::string& path, int format, int dither, int paletteKind, int write,

@@ -58,4 +58,11 @@ int WriteImageByFormat(SaveImageParams& params);
 HGLOBAL ConvertDibDepth(HGLOBAL image, std::uint32_t compression, int depth, int dither, int paletteKind,
     int reservedColors, const LOGPALETTE* customPalette);
 
+class CDibImage;
+
+// The picture kept at the depth and compression it was read with, as
+// CDibImage::SaveKeepingSourceFormat writes it, but a JPEG at the quality and with the sound the
+// owner document's save options hold, as the person chose them. 1 written, 0 failed.
+int SaveKeepingSourceFormatAsChosen(CDibImage& image, const std::string& path, int format);
+
 } // namespace engine

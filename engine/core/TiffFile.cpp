@@ -7,6 +7,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/JpegFile.h"
+#include "engine/core/PixelRegions.h"
 #include "engine/core/Services.h"
 #include "platform/codecdib.h"
 #include "platform/tiff.h"
@@ -287,6 +288,26 @@ int WriteTiffFile(const std::string& path, platform::HGLOBAL image, const std::u
             }
             if (const NamedDataBlock* profile = blocks->FindBlock("tif_icc_profile"); profile && !profile->Bytes().empty())
                 options.iccProfile = &profile->Bytes();
+        }
+    }
+    // The rows are read out of the picture through a pixel region, a strip at a time: a view of
+    // the DIB from its top row, whose rows lie upwards in memory.
+    platform::GlobalLockGuard lock(image);
+    PixelRegion region;
+    if (lock && platform::IsPlainCodecDib(lock.data(), platform::GlobalSize(image))) {
+        const auto* header = static_cast<const platform::BITMAPINFOHEADER*>(lock.data());
+        const int bitCount = header->biBitCount;
+        if (bitCount == 8 || bitCount == 24) {
+            const int width = header->biWidth;
+            const int height = header->biHeight;
+            const int bytes = bitCount / 8;
+            const std::ptrdiff_t line = height > 1 ? platform::CodecDibRow(header, 0) - platform::CodecDibRow(header, 1) : 0;
+            PixelRegionInitBuffer(&region, const_cast<std::uint8_t*>(platform::CodecDibRow(header, 0)), 0, 0, width,
+                height, bytes, false);
+            region.stride = static_cast<std::int32_t>(-line);
+            options.rows = [&region, width](int first, int count, std::uint8_t* out) {
+                PixelRegionGetRect(&region, 0, first, width, count, out);
+            };
         }
     }
     return platform::WriteTiffPicture(path, image, alpha, options);

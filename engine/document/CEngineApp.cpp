@@ -505,7 +505,9 @@ CImageDoc* CEngineApp::OnPasteAsNewImage(platform::HGLOBAL dib)
         return nullptr;
     }
     EngineSettings& s = *settings_;
-    ClearNewDocumentDib();
+    // A picture the caller placed as the request's other object (the editor's own clipboard
+    // record, with its alpha plane) stays: the document prefers it to the DIB.
+    platform::GlobalFree(s.newDocumentDib);
     s.newDocumentDib = dib;
     s.newDocumentSource = 99;
     s.transparencyFlag = 0;

@@ -60,14 +60,21 @@ bool CImageDoc::OnNewDocument()
     fileType = settings.imageFileType;
     auto image = std::make_unique<CDibImage>();
     if (settings.newDocumentSource == 99) {
-        // Plain code has no clipboard to read: only a handed-over DIB makes a picture, and
-        // without one nothing was offered to paste.
+        // Plain code has no clipboard to read: only a handed-over picture or DIB makes one, and
+        // without either nothing was offered to paste.
         platform::HGLOBAL dib = std::exchange(settings.newDocumentDib, nullptr);
-        if (!dib) {
+        if (auto* picture = static_cast<CDibImage*>(std::exchange(settings.newDocumentObject, nullptr))) {
+            platform::GlobalFree(dib);
+            // The editor's own record: a layer's picture, alpha plane and all, whose place on
+            // the canvas it was copied from means nothing here.
+            image.reset(picture);
+            image->offsetX = 0;
+            image->offsetY = 0;
+            image->document = nullptr;
+        } else if (!dib) {
             platform::MessageBox(LoadResCString(res::IDS_PASTE_FAILED));
             return false;
-        }
-        if (!image->Attach(dib, nullptr))
+        } else if (!image->Attach(dib, nullptr))
             return false;
         if (image->bitsPerPixel < 24 && image->palette && !image->ConvertTo24Bit())
             return false;

@@ -2,6 +2,7 @@
 // view shows, scaled composites for previews, full copies of the document, and the flattened
 // copies made for printing, the optimize view and saving.
 #include "engine/core/Utilities.h"
+#include "engine/core/SaveImage.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/LayerComposite.h"
@@ -528,7 +529,8 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
     CDibImage* toWrite = answer.image ? answer.image.get() : prepared;
     // The write takes its settings and data blocks from this document, not from the copy.
     CImageDoc* const owner = std::exchange(toWrite->document, this);
-    const bool written = toWrite->SaveKeepingSourceFormat(path, format) != 0;
+    // The options the person just chose are what the file holds, as a one-layer picture's.
+    const bool written = SaveKeepingSourceFormatAsChosen(*toWrite, path, format) != 0;
     toWrite->document = owner;
     if (!written) {
         reportSaveFailure();

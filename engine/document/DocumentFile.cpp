@@ -3,6 +3,7 @@
 // opening, saving and auto-saving of documents.
 #include "engine/document/DocumentFile.h"
 
+#include "engine/core/FileTypes.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
@@ -395,7 +396,10 @@ bool CImageDoc::ReloadDocument(const std::string& filePath)
     // The file is read into a document of its own first: a file that is cut short, damaged or
     // still being written must not cost the picture on show, its layers and its undo steps.
     CImageDoc loaded;
-    loaded.fileType = fileType;
+    // Read as the open read it. A file of the editor's own format keeps the type of the picture
+    // it was made from (a photo's, or none for a new picture), which no reader of that type can
+    // read: its name, which the open went by, says what it is.
+    loaded.fileType = FindImageFileType(filePath) == kFileTypeOwn ? kFileTypeOwn : fileType;
     const unsigned failure = loaded.readDocumentFile(filePath);
     if (failure) {
         if (failure != kReadCancelled)

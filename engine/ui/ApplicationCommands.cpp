@@ -1,6 +1,7 @@
 // The application object's commands.
 #include "engine/ui/ApplicationCommands.h"
 
+#include "engine/core/DibImage.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
@@ -8,6 +9,7 @@
 #include "engine/res/resource.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/AboutDialogs.h"
+#include "engine/ui/ClipboardImage.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/PaletteFileDialogs.h"
@@ -166,9 +168,20 @@ void ApplicationCommands::OnCommand(unsigned id)
         break;
     case kPasteAsNew:
         if (app) {
-            const QImage picture = QGuiApplication::clipboard()->image();
-            platform::HGLOBAL dib = picture.isNull() ? nullptr : DibFromBitmap(picture, nullptr);
-            app->OnPasteAsNewImage(dib);
+            // The editor's own record first: its copy of a selection keeps the clear parts that
+            // the plain picture beside it has lost.
+            std::string failure;
+            std::unique_ptr<CDibImage> picture = ClipboardImage(nullptr, &failure);
+            if (!picture && !failure.empty()) {
+                platform::MessageBox(failure);
+                break;
+            }
+            // The picture goes to the new document as the request's other object.
+            ClearNewDocumentDib();
+            EngineSettings& settings = GetEngineSettings();
+            settings.newDocumentObject = picture.release();
+            settings.deleteNewDocumentObject = [](void* object) { delete static_cast<CDibImage*>(object); };
+            app->OnPasteAsNewImage(nullptr);
         }
         break;
     case kBuildMasterPalette:

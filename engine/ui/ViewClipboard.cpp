@@ -11,6 +11,7 @@
 #include "engine/document/Undo.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ClipboardImage.h"
 #include "platform/msgbox.h"
 #include "platform/waitcursor.h"
 
@@ -199,31 +200,46 @@ void CImageObjectView::OnPasteIntoSelection()
     PasteFromClipboardAs(1);
 }
 
-CDibImage* CImageObjectView::ReadClipboardImage(std::string* failure)
+namespace {
+
+// The image of the editor's own record; null without a record or for a refused one.
+std::unique_ptr<CDibImage> readClipboardRecord(CImageDoc* document, std::string* failure)
 {
     std::optional<std::vector<std::uint8_t>> record = ClipboardImageRecord();
     if (!record)
         return nullptr;
-    ClipboardRecordResult read = LoadClipboardRecord(*record, &GetDocument());
+    ClipboardRecordResult read = LoadClipboardRecord(*record, document);
     if (!read.image && failure)
         *failure = pasteFailure(recordFailure(read.error));
-    return read.image.release();
+    return std::move(read.image);
 }
 
-CDibImage* CImageObjectView::GetClipboardImage(std::string* failure)
+} // namespace
+
+std::unique_ptr<CDibImage> ClipboardImage(CImageDoc* document, std::string* failure)
 {
     if (!ClipboardHasImage())
         return nullptr;
     if (ClipboardHasImageRecord())
-        return ReadClipboardImage(failure);
+        return readClipboardRecord(document, failure);
     auto image = std::make_unique<CDibImage>();
     if (!PasteFromClipboard(*image)) {
         if (failure)
             *failure = pasteFailure(recordFailure(ClipboardRecordError::damaged));
         return nullptr;
     }
-    image->document = &GetDocument();
-    return image.release();
+    image->document = document;
+    return image;
+}
+
+CDibImage* CImageObjectView::ReadClipboardImage(std::string* failure)
+{
+    return readClipboardRecord(&GetDocument(), failure).release();
+}
+
+CDibImage* CImageObjectView::GetClipboardImage(std::string* failure)
+{
+    return ClipboardImage(&GetDocument(), failure).release();
 }
 
 void CImageObjectView::PasteFromClipboardAs(int placement)

@@ -46,6 +46,65 @@ TEST(PixelRegion, RectanglesGoInAndOutOfAPictureWithAlpha)
     EXPECT_EQ(image.GetAlpha(4, 3), 7);
 }
 
+// Reading a rectangle gives back what was stored, alpha after colour; rows are stored one at a
+// time with or without alpha; grey bytes fill every colour byte of a picture.
+TEST(PixelRegion, RectanglesReadBackRowsStoreAndGreyWidens)
+{
+    CDibImage image;
+    ASSERT_TRUE(image.Create(5, 4, 24));
+    ASSERT_TRUE(image.CreateAlpha(255));
+    PixelRegion region;
+    PixelRegionInit(&region, &image, 0, 0, 5, 4, 0);
+    std::vector<std::uint8_t> in(2 * 2 * 4);
+    std::iota(in.begin(), in.end(), 1);
+    PixelRegionSetRect(&region, 1, 2, 2, 2, in.data());
+    std::vector<std::uint8_t> out(in.size(), 0);
+    PixelRegionGetRect(&region, 1, 2, 2, 2, out.data());
+    EXPECT_EQ(out, in);
+    // Reaching past the picture: its inside part is read, the rest of the caller's rows kept.
+    std::vector<std::uint8_t> past(3 * 2 * 4, 99);
+    PixelRegionGetRect(&region, 3, 2, 3, 2, past.data());
+    EXPECT_EQ(std::vector<std::uint8_t>(past.begin(), past.begin() + 8), std::vector<std::uint8_t>({ 0, 0, 0, 255, 0, 0, 0, 255 }));
+    EXPECT_EQ(std::vector<std::uint8_t>(past.begin() + 8, past.begin() + 12), std::vector<std::uint8_t>(4, 99));
+
+    // One row with alpha: blue, green, red and alpha of each pixel.
+    std::vector<std::uint8_t> row(5 * 4);
+    std::iota(row.begin(), row.end(), 1);
+    PixelRegionSetRow(&region, 0, 0, 5, row.data());
+    platform::COLORREF colour = 0;
+    ASSERT_TRUE(image.GetPixelRGB(4, 0, colour));
+    EXPECT_EQ(colour, platform::RGB(19, 18, 17));
+    EXPECT_EQ(image.GetAlpha(4, 0), 20);
+    // Without alpha the row is the picture's bytes as they come; a row below the picture is none.
+    CDibImage opaque;
+    ASSERT_TRUE(opaque.Create(5, 4, 24));
+    PixelRegion plain;
+    PixelRegionInit(&plain, &opaque, 0, 0, 5, 4, 0);
+    PixelRegionSetRow(&plain, 0, 3, 5, row.data());
+    PixelRegionSetRow(&plain, 0, 4, 5, row.data());
+    ASSERT_TRUE(opaque.GetPixelRGB(4, 3, colour));
+    EXPECT_EQ(colour, platform::RGB(15, 14, 13));
+    std::vector<std::uint8_t> back(5 * 3);
+    PixelRegionGetRect(&plain, 0, 3, 5, 1, back.data());
+    EXPECT_EQ(back, std::vector<std::uint8_t>(row.begin(), row.begin() + 15));
+
+    // Grey bytes into every colour byte of a picture; its alpha becomes opaque.
+    ASSERT_TRUE(image.CreateAlpha(0));
+    std::vector<std::uint8_t> grey = { 0, 50, 100, 150, 200, 1, 51, 101, 151, 201, 2, 52, 102, 152, 202, 3, 53, 103, 153, 203 };
+    PixelRegion greyRegion;
+    greyRegion.colorData = grey.data();
+    greyRegion.stride = 5;
+    greyRegion.width = 5;
+    greyRegion.height = 4;
+    greyRegion.bytesPerPixel = 1;
+    GrayToColorRegion(&greyRegion, &region);
+    ASSERT_TRUE(image.GetPixelRGB(3, 2, colour));
+    EXPECT_EQ(colour, platform::RGB(152, 152, 152));
+    ASSERT_TRUE(image.GetPixelRGB(4, 3, colour));
+    EXPECT_EQ(colour, platform::RGB(203, 203, 203));
+    EXPECT_EQ(image.GetAlpha(3, 2), 255);
+}
+
 TEST(PixelRegion, FillCopyAndSwapOverBuffers)
 {
     std::vector<std::uint8_t> colourA(4 * 3 * 3, 0), alphaA(4 * 3, 0);

@@ -245,3 +245,50 @@ TEST_F(StylePreview, APictureSizeOfZeroShowsWhatTheFramedFileShows)
         }
     EXPECT_LT(sum / (3.0 * 150 * 100), 10.0) << "the sample shows another part of the photo than the framed file";
 }
+
+// A transparent photo shows the mat through its clear parts in the framed file; the sample is
+// judged against that file, so its clear parts show the same mat, not black.
+TEST_F(StylePreview, ATransparentPhotoShowsTheMatAsTheFramedFileDoes)
+{
+    const std::string photo = std::string(TESS_TEST_DATA) + "/framing/transparent-disc-palette.png"; // 400 x 300
+    ProjectSettings current;
+    ResetProjectSettings(current, kDefaultPatternIndex);
+    // The sample's own size: the framed file is shrunk by the framing as the sample was.
+    current.resolutionX = 200;
+    current.resolutionY = 150;
+    current.layoutType = kLayoutFitOnMat;
+    current.backgroundType = 0;
+    current.backgroundColor = 0x3366CC;
+    current.frameType = 0;
+    current.borderType = 0;
+    current.shadowOn = 0;
+
+    CImageDoc full;
+    LookupFileTypeByExtension(photo);
+    ASSERT_TRUE(full.OnOpenDocument(photo));
+    ASSERT_TRUE(full.GetImage()->HasAlpha());
+    ASSERT_TRUE(FramePhoto(current, full, nullptr));
+
+    StyleSample sample;
+    ASSERT_EQ(sample.LoadSample(photo + "|", 204, 154), 1); // shrunk to 200 x 150
+    std::unique_ptr<CImageDoc> framed;
+    ASSERT_EQ(sample.Render(current, 200, 150, framed), StyleSample::kFramed);
+    const platform::SIZE size = framed->GetImage()->GetSize();
+    ASSERT_EQ(full.GetImage()->GetSize().cx, size.cx);
+    ASSERT_EQ(full.GetImage()->GetSize().cy, size.cy);
+
+    // Only the disc's edge, shrunk in another order, may differ.
+    int differing = 0;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) {
+            platform::COLORREF a = 0, b = 0;
+            framed->GetImage()->GetPixelRGB(x, y, a);
+            full.GetImage()->GetPixelRGB(x, y, b);
+            for (int shift : { 0, 8, 16 })
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 48) {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_LT(differing, size.cx * size.cy / 50) << "of " << size.cx << "x" << size.cy;
+}

@@ -12,11 +12,13 @@
 #include "tests/crashers.h"
 #include "tests/support/command_output.h"
 #include "tests/support/declared_density.h"
+#include "platform/tiff.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -451,6 +453,51 @@ TEST_F(EnginePngTiff, TiffWriterPredictorCompressionAndRoundTrip)
     EXPECT_EQ(back->alpha[0], 0);
     EXPECT_EQ(back->alpha[1], 128);
     GlobalFree(picture);
+}
+
+// The writer reads the picture's rows through a pixel region, a strip at a time: the file is byte
+// for byte the one written straight from the DIB's rows, at 8 and 24 bits, with and without alpha,
+// for odd widths and pictures of several strips.
+TEST_F(EnginePngTiff, TiffWriterReadingThroughARegionWritesTheSameFile)
+{
+    const auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    document.compression = 5;
+    document.x = document.y = 300;
+    struct Case {
+        const char* name;
+        int width, height, depth;
+        bool alpha;
+    } cases[] = { { "odd24", 19, 11, 24, false }, { "strips24", 100, 64, 24, false }, { "alpha24", 37, 90, 24, true },
+        { "odd8", 19, 11, 8, false }, { "strips8", 300, 70, 8, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL picture = Picture(c.width, c.height);
+        if (c.depth == 8) {
+            HGLOBAL indexed = ConvertDibDepth(picture, BI_RGB, 8, 0, kPaletteOptimized, 0, nullptr);
+            GlobalFree(picture);
+            picture = indexed;
+        }
+        ASSERT_NE(picture, nullptr);
+        std::vector<std::uint8_t> alpha(std::size_t(c.width) * std::size_t(c.height));
+        for (std::size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] = static_cast<std::uint8_t>(i * 7);
+        const std::uint8_t* plane = c.alpha ? alpha.data() : nullptr;
+        const std::string file = File(std::string(c.name) + ".tif");
+        ASSERT_EQ(WriteTiffFile(file, picture, plane, kDocument), 1);
+        const std::string throughRegion = bytes(file);
+        TiffWriteOptions options;
+        options.documentName = file;
+        options.compression = 5;
+        options.resolution = true;
+        options.resolutionX = options.resolutionY = 300;
+        ASSERT_EQ(WriteTiffPicture(file, picture, plane, options), 1);
+        EXPECT_EQ(throughRegion.size(), bytes(file).size());
+        EXPECT_TRUE(throughRegion == bytes(file)) << "the file differs";
+        GlobalFree(picture);
+    }
 }
 
 TEST_F(EnginePngTiff, BadFilesFailCleanly)

@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -440,6 +442,66 @@ TEST_F(DocumentFiles, ThePlainSaveOfANewPictureAsksWhereItGoes)
     EXPECT_TRUE(fs::exists(chosen));
     EXPECT_EQ(doc->GetPathName(), chosen.string());
     EXPECT_FALSE(doc->IsModified());
+}
+
+
+// Save As JPEG asks for the quality; the file holds the quality chosen whether the picture is one
+// opaque layer, a transparent one or two layers (both of which are flattened first), as an
+// independent reader finds it.
+TEST_F(DocumentFiles, SaveAsJpegHoldsTheChosenQualityWhateverThePictureIsMadeOf)
+{
+    struct Case {
+        const char* name;
+        bool transparent;
+        bool twoLayers;
+    };
+    for (const Case& c : { Case { "opaque", false, false }, Case { "transparent", true, false },
+             Case { "layers", false, true } }) {
+        SCOPED_TRACE(c.name);
+        CImageDoc* doc = enginetest::OpenFocused(frame, 40, 30, c.transparent);
+        ASSERT_NE(doc, nullptr);
+        if (c.twoLayers) {
+            enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
+            enginetest::PressKey(Qt::Key_C, Qt::ControlModifier);
+            enginetest::PressKey(Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(doc->layers.layers.size(), 2u);
+        }
+        const fs::path chosen = root_ / (std::string(c.name) + ".jpg");
+        // The file dialog gets the name, the JPEG options a quality of 40 typed in, any other
+        // dialog (the Save Image preview) its OK.
+        QTimer answer;
+        answer.setInterval(10);
+        bool qualityTyped = false;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+                for (const QString& filter : files->nameFilters())
+                    if (filter.contains("*.jpg"))
+                        files->selectNameFilter(filter);
+                files->selectFile(QString::fromStdString(chosen.string()));
+                static_cast<QDialog*>(files)->accept();
+                return;
+            }
+            if (auto* quality = dialog->findChild<QLineEdit*>("1433")) {
+                QTest::mouseClick(quality, Qt::LeftButton, {}, QPoint(4, quality->height() / 2));
+                QTest::keyClick(quality, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(quality, "40");
+                qualityTyped = true;
+                if (auto* ok = dialog->findChild<QAbstractButton*>("1"))
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                return;
+            }
+            dialog->accept();
+        });
+        answer.start();
+        ASSERT_TRUE(Click(57604));
+        answer.stop();
+        EXPECT_TRUE(qualityTyped) << "no JPEG options were asked for";
+        ASSERT_TRUE(fs::exists(chosen));
+        EXPECT_EQ(testsupport::CommandOutput("identify -format %Q '" + chosen.string() + "'"), "40");
+    }
 }
 
 } // namespace

@@ -155,6 +155,57 @@ TEST_F(FileChange, NeitherPreferenceChangesNothingAndTheEditorsOwnSaveIsNoOutsid
     EXPECT_FALSE(frame->Flashing());
 }
 
+// Every format the open road reads is read again when another program writes the file anew with
+// Auto Reload on; the editor's own layered file too, which keeps the type of the picture it was
+// made from (here a PNG's), as its auto-save and a photo's layered copy do.
+TEST_F(FileChange, AutomaticReloadReadsEveryFormatTheEditorOpensAgain)
+{
+    GetEngineSettings().autoReload = 1;
+    // ImageMagick's writer for each name the open dialog offers that it writes and the editor
+    // opens (".tiff" is offered but has no type of its own, so such a file does not open at all).
+    const std::vector<std::pair<std::string, std::string>> formats = { { "bmp", "BMP3:" }, { "dib", "BMP3:" },
+        { "rle", "BMP3:" }, { "gif", "GIF:" }, { "jpg", "JPEG:" }, { "jpeg", "JPEG:" }, { "jpe", "JPEG:" },
+        { "pcx", "PCX:" }, { "tga", "TGA:" }, { "tif", "TIFF:" }, { "png", "PNG:" },
+        { "psd", "PSD:" }, { "vka", "" } };
+    const auto write = [&](const std::string& extension, const std::string& coder, const std::string& colour) {
+        const std::string path = (folder / ("walk." + extension)).string();
+        const std::string png = (folder / ("source-" + colour + ".png")).string();
+        const std::string temp = (folder / ("walk.new." + extension)).string();
+        if (coder.empty()) {
+            // The editor's own format has no other writer: another document of the editor
+            // writes it, from a PNG.
+            if (!fs::exists(png) && std::system(("/usr/bin/convert -size 8x6 xc:" + colour + " " + png).c_str()) != 0)
+                return false;
+            CImageDoc writer;
+            writer.fileType = FindImageFileType(png);
+            if (!writer.OnOpenDocument(png) || !writer.OnSaveDocument(temp))
+                return false;
+        } else if (std::system(("/usr/bin/convert -size 8x6 xc:" + colour + " -type TrueColor " + coder + temp).c_str()) != 0) {
+            return false;
+        }
+        fs::rename(temp, path);
+        return true;
+    };
+    const auto blue = [](CImageDoc* d) {
+        platform::COLORREF c = 0;
+        d->GetActiveImage()->GetPixelRGB(2, 2, &c);
+        return platform::GetBValue(c) > 200 && platform::GetRValue(c) < 60 && platform::GetGValue(c) < 60;
+    };
+    for (const auto& [extension, coder] : formats) {
+        SCOPED_TRACE(extension);
+        ASSERT_TRUE(write(extension, coder, "red"));
+        const std::string path = (folder / ("walk." + extension)).string();
+        CImageDoc* opened = TheEngineApp()->OpenImageFile(path, FindImageFileType(path));
+        ASSERT_NE(opened, nullptr) << FindImageFileType(path) << " " << (messages_.empty() ? "" : messages_.back());
+        ASSERT_FALSE(blue(opened));
+        ASSERT_TRUE(testwait::Active(elsewhere.get()));
+        ASSERT_TRUE(write(extension, coder, "blue"));
+        EXPECT_TRUE(waitFor([&] { return blue(opened); })) << "not read again";
+        TheEngineApp()->CloseDocument(opened);
+    }
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+}
+
 // Levels previews on the picture when another program writes its file anew with Auto Reload
 // on: the dialog ends as its Cancel before the layers go, the picture shows the file's new
 // pixels, and nothing reads the freed images afterwards.

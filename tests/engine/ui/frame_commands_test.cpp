@@ -639,6 +639,47 @@ TEST_F(FrameCommandsTest, ZoomFollowsItsKeyAndTheViewMenu)
     EXPECT_FLOAT_EQ(view->m_fScale, 1.0f);
 }
 
+// A feathered ellipse copied and pasted as a new picture keeps its clear corners and its soft
+// edge: the new picture is made from the editor's own record, as the editor's own pastes are.
+TEST_F(FrameCommandsTest, PasteAsNewOfAFeatheredEllipseKeepsItsClearParts)
+{
+    CImageDoc* doc = OpenFocused(80, 60);
+    ASSERT_NE(doc, nullptr);
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    child->resize(320, 240);
+    QApplication::processEvents();
+    auto* view = static_cast<CImageObjectView*>(child->activeView());
+    platform::WriteProfileInt("elliptic", "feather", 4);
+    enginetest::PressKey(Qt::Key_E, Qt::ShiftModifier);
+    const QPoint from = view->CanvasToClient(10, 10), to = view->CanvasToClient(70, 50);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(doc->selection && !doc->selection->IsEmpty());
+    ShowAndFocus(doc);
+    enginetest::PressKey(Qt::Key_C, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_L, Qt::ControlModifier);
+
+    CDockChildWnd* made = frame->ActiveDocumentFrame();
+    ASSERT_TRUE(made && &made->document() != doc) << "Ctrl+L made no picture";
+    const CDibImage* picture = made->document().activeLayer->image;
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->alpha, nullptr) << "the new picture has no alpha plane";
+    const int w = picture->width, h = picture->height;
+    EXPECT_GE(w, 60);
+    EXPECT_GE(h, 40);
+    const auto alphaAt = [&](int x, int y) { return int(picture->alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]); };
+    for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { w - 1, 0 }, std::pair { 0, h - 1 }, std::pair { w - 1, h - 1 } })
+        EXPECT_EQ(alphaAt(x, y), 0) << "corner " << x << "," << y;
+    EXPECT_EQ(alphaAt(w / 2, h / 2), 255);
+    // Along the middle row the edge rises softly from clear to opaque.
+    int soft = 0;
+    for (int x = 0; x < w / 2; ++x)
+        soft += alphaAt(x, h / 2) > 0 && alphaAt(x, h / 2) < 255 ? 1 : 0;
+    EXPECT_GE(soft, 2) << "the feathered edge is lost";
+}
+
 TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)
 {
     CImageDoc* doc = OpenFocused(60, 40);
