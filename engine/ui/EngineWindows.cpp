@@ -6,6 +6,7 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/DocTemplate.h"
 #include "engine/document/DocumentCommands.h"
+#include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -342,6 +343,9 @@ void StopEngineWithWindows()
     gWindows.reset();
     // The link pages' address history goes with the engine; a later run reads it again.
     FreeAreaUrlHistory();
+    // So does the selection tools' combine mode, which no profile keeps: a later run selects with
+    // Replace, as its panels show, not with the mode this one was left in.
+    SelectionCombineMode = kChannelReplace;
 }
 
 namespace {

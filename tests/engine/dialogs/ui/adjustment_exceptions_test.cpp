@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -69,16 +71,37 @@ protected:
     }
 
     // The roads of the group named by the parameter, found from the frame with a picture open:
-    // "menu N" the items of the menu bar's Nth menu; "buttons" the toolbar buttons and "keys" the
-    // keys whose command no menu item sends; "picture menu" and "browser menu" the items of those.
+    // "menu N" the items of the menu bar's Nth menu, "menu N submenu K" those of its Kth submenu
+    // (for a menu whose items all sit in submenus: the Filters walk is too long for one test);
+    // "buttons" the toolbar buttons and "keys" the keys whose command no menu item sends; "picture
+    // menu" and "browser menu" the items of those.
     std::vector<Road> roads(const std::string& group)
     {
         std::vector<Road> found;
         openPicture();
         CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
         prepare();
-        if (group.rfind("menu ", 0) == 0) {
-            const std::size_t index = std::stoul(group.substr(5));
+        std::size_t index = 0, submenu = 0;
+        if (std::sscanf(group.c_str(), "menu %zu submenu %zu", &index, &submenu) == 2) {
+            const auto tops = enginetest::MenuBarItems(*frame);
+            std::vector<QStringList> submenus; // each as the texts down to it
+            for (const auto& [path, id] : index < tops.size() ? tops[index] : decltype(tops[0]) {}) {
+                EXPECT_GE(path.size(), 3) << path.join(" > ").toStdString() << " is in no submenu the walk reaches";
+                if (path.size() >= 3 && std::find(submenus.begin(), submenus.end(), path.mid(0, 2)) == submenus.end())
+                    submenus.push_back(path.mid(0, 2));
+            }
+            if (submenu == 0) {
+                EXPECT_LE(submenus.size(), kSubmenuGroups) << "a submenu the walk does not reach";
+            }
+            if (submenu < submenus.size()) {
+                const std::string within = "menu " + submenus[submenu].join(" > ").toStdString() + " > ";
+                for (Road& road : enginetest::MenuRoads(*frame, index))
+                    if (road.name.rfind(within, 0) == 0)
+                        found.push_back(std::move(road));
+            }
+            EXPECT_FALSE(found.empty()) << group;
+        } else if (group.rfind("menu ", 0) == 0) {
+            index = std::stoul(group.substr(5));
             if (index == 0) {
                 EXPECT_LE(enginetest::MenuBarItems(*frame).size(), kMenuGroups) << "a menu the walk does not reach";
             }
@@ -267,6 +290,7 @@ protected:
     }
 
     static constexpr std::size_t kMenuGroups = 12;
+    static constexpr std::size_t kSubmenuGroups = 8; // of the Filters menu (menu 7)
     QTemporaryDir browserFolder_;
 };
 
@@ -294,8 +318,10 @@ TEST_P(AdjustmentExceptions, WhatChangesNothingLeavesAnOpenLevelsAndWhatChangesE
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, AdjustmentExceptions,
-    ::testing::Values("menu 0", "menu 1", "menu 2", "menu 3", "menu 4", "menu 5", "menu 6", "menu 7", "menu 8",
-        "menu 9", "menu 10", "menu 11", "buttons", "keys", "picture menu", "browser menu"),
+    ::testing::Values("menu 0", "menu 1", "menu 2", "menu 3", "menu 4", "menu 5", "menu 6", "menu 7 submenu 0",
+        "menu 7 submenu 1", "menu 7 submenu 2", "menu 7 submenu 3", "menu 7 submenu 4", "menu 7 submenu 5",
+        "menu 7 submenu 6", "menu 7 submenu 7", "menu 8", "menu 9", "menu 10", "menu 11", "buttons", "keys",
+        "picture menu", "browser menu"),
     [](const ::testing::TestParamInfo<std::string>& info) {
         std::string name = info.param;
         for (char& c : name)

@@ -442,6 +442,39 @@ TEST_F(PanelsFollow, EverySelectionPanelShowsTheModeItsNextSelectionUses)
     EXPECT_EQ(doc->selection->Value(110, 60), 0) << "inside the ellipse only";
 }
 
+// The mode chosen on a selection panel lasts as long as the engine runs: stopped as the program's
+// end stops it and started again, the editor's first drag selects what it drags, as its panel
+// shows, whatever mode the last run was left in.
+TEST_F(PanelsFollow, AnEngineStartedAgainSelectsWithReplace)
+{
+    OpenView(160, 100);
+    // A new picture starts with the rectangle marquee, chosen again to show its panel.
+    Press(42982);
+    Press(43646);
+    Settle();
+    auto* panel = dynamic_cast<CSelectionToolPanel*>(ToolOptionsWindow()->CurrentPanel());
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->Control<QWidget>(kSelectionModeButtons[3]), Qt::LeftButton); // Intersect
+    ASSERT_TRUE(panel->ModeButtonPushed(3));
+
+    StopEngineWithWindows();
+    frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    CImageObjectView* view = OpenView(160, 100);
+    Press(42982);
+    Press(43646);
+    Settle();
+    panel = dynamic_cast<CSelectionToolPanel*>(ToolOptionsWindow()->CurrentPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->ModeButtonPushed(2)) << "Replace";
+    QTest::mousePress(view, Qt::LeftButton, {}, view->CanvasToClient(10, 10));
+    QTest::mouseMove(view, view->CanvasToClient(40, 30));
+    QTest::mouseMove(view, view->CanvasToClient(80, 60));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->CanvasToClient(80, 60));
+    ASSERT_NE(doc->selection, nullptr);
+    EXPECT_EQ(doc->selection->Value(20, 20), 255) << "the dragged rectangle is selected";
+}
+
 // The text panel's swatch is the colour the next text comes out in, also when the foreground
 // changed while the panel was hidden.
 TEST_F(PanelsFollow, TheTextPanelShowsTheColourTheNextTextTakes)

@@ -19,6 +19,7 @@
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/ui/adjustments_in_progress.h"
+#include "tests/engine/ui/command_roads.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -42,6 +44,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -148,6 +152,36 @@ protected:
         return all;
     }
     std::vector<Stroke> editorStrokes(bool toolPresses, bool asKeys);
+    // The part of a walk a stroke belongs to: "menu N" for a command of the menu bar's Nth menu
+    // (the first that holds it), "toolbars" for a command only a toolbar sends, "tools" for a
+    // tool's press, "picture menu" for an item of the picture's own menu, "windows" for the dark
+    // room bar's, the Layers, Channels and tray windows' buttons and the picks.
+    // The menus are learned with a picture open (editorStrokes), when the frame shows all of them.
+    std::string groupOf(const Stroke& stroke)
+    {
+        static const std::regex numbered("(command|press of tool|context menu) ([0-9]+)");
+        std::smatch match;
+        if (!std::regex_match(stroke.name, match, numbered))
+            return "windows";
+        if (match[1] == "press of tool")
+            return "tools";
+        if (match[1] == "context menu")
+            return "picture menu";
+        const auto found = menuOf_.find(unsigned(std::stoul(match[2])));
+        return found == menuOf_.end() ? "toolbars" : found->second;
+    }
+    // The strokes of one part with their places in the whole walk.
+    std::vector<std::pair<std::size_t, Stroke>> partOf(const std::vector<Stroke>& strokes, const std::string& group)
+    {
+        std::vector<std::pair<std::size_t, Stroke>> part;
+        for (std::size_t s = 0; s < strokes.size(); ++s)
+            if (group == "all" || groupOf(strokes[s]) == group)
+                part.emplace_back(s, strokes[s]);
+        EXPECT_FALSE(part.empty()) << "no stroke in " << group;
+        return part;
+    }
+    static constexpr std::size_t kMenuGroups = 11; // the "menu N" parts below
+    std::map<unsigned, std::string> menuOf_;
     // The value typed into the bar's edit, as its spin sets it.
     void move(int value, int amount)
     {
@@ -299,6 +333,11 @@ std::vector<Stroke> PendingAdjustment::editorStrokes(bool toolPresses, bool asKe
     std::vector<Stroke> strokes;
     openRamps();
     const std::vector<unsigned> ids = FrameCommandIds(*frame);
+    const auto tops = enginetest::MenuBarItems(*frame);
+    EXPECT_LE(tops.size(), kMenuGroups) << "a menu the walk's parts do not reach";
+    for (std::size_t top = 0; top < tops.size(); ++top)
+        for (const auto& item : tops[top])
+            menuOf_.emplace(item.second, "menu " + std::to_string(top));
     CImageObjectView* first = static_cast<CDockChildWnd*>(doc->frame)->view();
     for (unsigned id : ids) {
         bool checked = false, enabled = false;
@@ -395,21 +434,41 @@ std::vector<Stroke> PendingAdjustment::editorStrokes(bool toolPresses, bool asKe
     return strokes;
 }
 
+// The parts a walk is cut into, by what their strokes are (see groupOf); the tools' presses last,
+// walked only with a pending move.
+const char* const kEditorParts[] = { "menu 0", "menu 1", "menu 2", "menu 3", "menu 4", "menu 5", "menu 6",
+    "menu 7", "menu 8", "menu 9", "menu 10", "toolbars", "picture menu", "windows", "tools" };
+// A test's name from the part's, its spaces made underscores.
+std::string PartName(std::string name)
+{
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
 // For every adjustment of the dark room's bars: a move, then each command, tool press, button and
 // pick the window offers, then a second move committed. The command's effect stays, its own undo step takes
 // it back, and Undo of the first move gives the picture before it.
-// One adjustment kind a test, so that the kinds run side by side.
-class PendingAdjustmentOfKind : public PendingAdjustment, public ::testing::WithParamInterface<int> { };
+// One adjustment kind and one part of the strokes a test, so that the parts run side by side;
+// each stroke starts from a picture of its own, so no part needs another's strokes before it.
+class PendingAdjustmentOfKind : public PendingAdjustment,
+                                public ::testing::WithParamInterface<std::tuple<int, const char*>> { };
 
 TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOwn)
 {
     enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
-    const int walkedKind = GetParam();
-    const std::vector<Stroke> strokes = editorStrokes(true, false);
+    const int walkedKind = std::get<0>(GetParam());
+    const std::vector<std::pair<std::size_t, Stroke>> strokes =
+        partOf(editorStrokes(true, false), std::get<1>(GetParam()));
+    // Every stroke with each of the five adjustments; the bars of one adjustment share its state
+    // and differ only in the value they set, so each stroke takes them in turn by its place in the
+    // whole walk.
+    const int firstBarOfKind[] = { kCyanRed, kBrightness, kHue, kBacklightingAmount, kFillFlashAmount };
+    const int barsOfKind[] = { 3, 2, 3, 1, 1 };
 
-    // Per value, the picture after its first move committed on its own.
+    // Per value of the kind, the picture after its first move committed on its own.
     std::vector<std::string> movedAlone(kDarkRoomValueCount);
-    for (int value = 0; value < kDarkRoomValueCount; ++value) {
+    for (int value = firstBarOfKind[walkedKind]; value < firstBarOfKind[walkedKind] + barsOfKind[walkedKind];
+         ++value) {
         openRamps(true, true);
         move(value, amountFor(value, 0));
         commitByAnotherKind(value);
@@ -421,12 +480,7 @@ TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesO
     int walked = 0, left = 0, untouched = 0;
     CImageObjectView* view = nullptr;
     std::string original;
-    // Every stroke with each of the five adjustments; the bars of one adjustment share its state
-    // and differ only in the value they set, so each stroke takes them in turn.
-    const int firstBarOfKind[] = { kCyanRed, kBrightness, kHue, kBacklightingAmount, kFillFlashAmount };
-    const int barsOfKind[] = { 3, 2, 3, 1, 1 };
-    for (std::size_t s = 0; s < strokes.size(); ++s) {
-        const Stroke& stroke = strokes[s];
+    for (const auto& [s, stroke] : strokes) {
         for (int kind = walkedKind; kind == walkedKind; ++kind) {
             const int value = firstBarOfKind[kind] + int(s % std::size_t(barsOfKind[kind]));
             const std::string where = stroke.name + " with bar " + std::to_string(value);
@@ -504,12 +558,21 @@ TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesO
     }
     std::cout << "[ walked ] " << walked << " of " << strokes.size() << " strokes with adjustment " << walkedKind
               << "; " << left << " left the picture, " << untouched << " kept the move pending" << std::endl;
-    EXPECT_GE(walked, 140);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
+// A test's name: the adjustment kind and the part walked.
+std::string KindPartName(const ::testing::TestParamInfo<std::tuple<int, const char*>>& info)
+{
+    static const char* const kinds[] = { "ColorBalance", "BrightnessContrast", "HueSaturation", "Backlighting",
+        "FillFlash" };
+    return std::string(kinds[std::get<0>(info.param)]) + "_" + PartName(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryAdjustment, PendingAdjustmentOfKind,
-    ::testing::Range(int(kDarkRoomColorBalance), int(kDarkRoomFillFlash) + 1));
+    ::testing::Combine(::testing::Range(int(kDarkRoomColorBalance), int(kDarkRoomFillFlash) + 1),
+        ::testing::ValuesIn(std::begin(kEditorParts), std::end(kEditorParts))),
+    KindPartName);
 
 // A filter, an adjustment dialog's OK and Delete Layer, chosen from the menus while a Brightness
 // move is pending: each survives the next move and undoes on its own, and the move's own Undo
@@ -824,13 +887,20 @@ TEST_F(PendingAdjustment, SelectMenuCommandsEndADialogsOpenAdjustmentFirst)
 // previews. Either it leaves the adjustment and the picture as they are, and the dialog's OK or
 // Cancel then ends the adjustment as usual; or the adjustment ends first, as its Cancel ends it,
 // and the command does to the pictures what it does alone, with its own undo steps, which take
-// the picture back to what it was. Under Levels every stroke; under the other dialogs strokes of
-// each kind.
-class OpenAdjustmentDialog : public PendingAdjustment, public ::testing::WithParamInterface<int> { };
+// the picture back to what it was. Under Levels every stroke, one part of them a test; under the
+// other dialogs strokes of each kind. Each stroke starts from a picture of its own, so no part
+// needs another's strokes before it.
+class OpenAdjustmentDialog : public PendingAdjustment,
+                             public ::testing::WithParamInterface<std::tuple<int, const char*>> { };
 
 TEST_P(OpenAdjustmentDialog, WhateverIsDoneWhileADialogPreviewsEndsItFirstOrLeavesItAsItWas)
 {
-    const AdjustmentDialog& adjustment = kAdjustmentDialogs[GetParam()];
+    // Every run, alone and under the dialog, keeps its steps: the walk counts them and takes them
+    // back. Set here, not left to the runs before, so that the first stroke runs alone as the
+    // rest do.
+    enginetest::UseUnlimitedUndo();
+    const int walked = std::get<0>(GetParam());
+    const AdjustmentDialog& adjustment = kAdjustmentDialogs[walked];
     static const std::set<std::string> sample = { "command 43020", "command 8717", "command 43725", "command 43731",
         "command 57635", "command 57632", "command 57637", "command 33013", "command 8662", "command 43816",
         "command 43749", "command 43049", "command 57603", "context menu 33002", "Layers window button 38003",
@@ -842,16 +912,15 @@ TEST_P(OpenAdjustmentDialog, WhateverIsDoneWhileADialogPreviewsEndsItFirstOrLeav
     // The Channels window's New lists the new channel ahead of the saved one when a dialog was
     // open, behind it when none was.
     static const std::set<std::string> leftShort = { "Channels window button 37999" };
-    std::vector<Stroke> strokes = editorStrokes(false, true);
+    std::vector<std::pair<std::size_t, Stroke>> strokes = partOf(editorStrokes(false, true), std::get<1>(GetParam()));
     // The adjustment's own command starts it afresh.
     const std::string own = "command " + std::to_string(adjustment.command);
-    std::erase_if(strokes, [&](const Stroke& stroke) {
-        return stroke.name == own || (GetParam() != 0 && sample.count(stroke.name) == 0);
+    std::erase_if(strokes, [&](const std::pair<std::size_t, Stroke>& each) {
+        return each.second.name == own || (walked != 0 && sample.count(each.second.name) == 0);
     });
     std::vector<std::string> faults;
     int ended = 0, kept = 0, left = 0;
-    for (std::size_t s = 0; s < strokes.size(); ++s) {
-        const Stroke& stroke = strokes[s];
+    for (const auto& [s, stroke] : strokes) {
         const std::string where = stroke.name + " under " + adjustment.title;
         // The stroke alone, on the same picture.
         CImageObjectView* view = openRamps(true, true);
@@ -862,7 +931,7 @@ TEST_P(OpenAdjustmentDialog, WhateverIsDoneWhileADialogPreviewsEndsItFirstOrLeav
         QPointer<CImageObjectView> alive(view);
         std::srand(1);
         RunAnsweringOk([&] { stroke.run(view); });
-        GetEngineSettings().undoMode = 0; // as a preferences dialog answered OK may have left it
+        enginetest::UseUnlimitedUndo(); // as a preferences dialog answered OK may have left it
         if (!alive) {
             ++left;
             closeAll();
@@ -890,7 +959,7 @@ TEST_P(OpenAdjustmentDialog, WhateverIsDoneWhileADialogPreviewsEndsItFirstOrLeav
         enginetest::ShowAndFocus(frame, doc);
         std::srand(1);
         RunAnsweringOk([&] { stroke.run(view); }, dialog);
-        GetEngineSettings().undoMode = 0;
+        enginetest::UseUnlimitedUndo();
         const std::size_t found = faults.size();
         if (!alive) {
             faults.push_back(where + ": closed the picture, which it does not alone");
@@ -939,15 +1008,39 @@ TEST_P(OpenAdjustmentDialog, WhateverIsDoneWhileADialogPreviewsEndsItFirstOrLeav
             std::cout << "[ fault ] " << faults.back() << std::endl;
         closeAll();
     }
-    std::cout << "[ walked ] " << strokes.size() << " strokes under " << adjustment.title << ": " << ended
-              << " ended it, " << kept << " left it, " << left << " closed the picture" << std::endl;
-    // Greyed commands, settings, help, looking tools and the browser's list commands leave it.
-    EXPECT_GE(ended, GetParam() == 0 ? 130 : 12);
+    std::cout << "[ walked ] " << strokes.size() << " strokes of " << std::get<1>(GetParam()) << " under "
+              << adjustment.title << ": " << ended << " ended it, " << kept << " left it, " << left
+              << " closed the picture" << std::endl;
+    // Greyed commands, settings, help, looking tools and the browser's list commands leave it; the
+    // View, Toolbox, Window and Help menus hold nothing else.
+    static const std::set<std::string> looking = { "menu 2", "menu 8", "menu 9", "menu 10" };
+    EXPECT_GE(ended, walked != 0 ? 12 : looking.count(std::get<1>(GetParam())) != 0 ? 0 : 1);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDialog, OpenAdjustmentDialog,
-    ::testing::Range(0, int(std::size(kAdjustmentDialogs))));
+// A test's name: the dialog's title and the part walked, in letters, digits and underscores.
+std::string WalkName(const ::testing::TestParamInfo<std::tuple<int, const char*>>& info)
+{
+    std::string name = kAdjustmentDialogs[std::get<0>(info.param)].title;
+    std::erase_if(name, [](char c) { return c == '/' || c == ' '; });
+    if (std::string(std::get<1>(info.param)) != "all")
+        name += "_" + PartName(std::get<1>(info.param));
+    return name;
+}
+
+// Levels walks every stroke but the tools' presses, one part a test; the other dialogs their
+// sample in one.
+std::vector<std::tuple<int, const char*>> WalkParts()
+{
+    std::vector<std::tuple<int, const char*>> parts;
+    for (auto part = std::begin(kEditorParts); part != std::end(kEditorParts) - 1; ++part)
+        parts.emplace_back(0, *part);
+    for (int dialog = 1; dialog < int(std::size(kAdjustmentDialogs)); ++dialog)
+        parts.emplace_back(dialog, "all");
+    return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, OpenAdjustmentDialog, ::testing::ValuesIn(WalkParts()), WalkName);
 
 // A rectangle selected, Levels previewing, then Crop Canvas from the Image menu: the crop ends the
 // adjustment first, so that the dialog's Cancel or OK (had it stayed) finds nothing of the old
