@@ -72,6 +72,7 @@ bool LeavesTheAdjustmentInProgress(unsigned id)
         ID_DODGE_BURN_OPTIONS, ID_TOLERANCE, ID_SET_TOLERANCE_ZERO,
         // settings, printing and files outside the pictures
         41049, ID_FIX_ASSOCIATIONS, 8836, 41092, ID_FILE_PRINT, 40998, 41073,
+        1709, // the image tray's Print: Photo Print for the pictures chosen there
         // the browser's lists: their views, styles, order, thumbnail sizes and selection
         ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS, 43844, 32778, 43845,
         ID_SORT_BY_NAME, ID_SORT_BY_DATE, ID_SORT_BY_TYPE, ID_SORT_BY_SIZE, ID_SORT_REVERSE, 43840, 43841, 43842,

@@ -682,6 +682,9 @@ void MoveToolStartGuide(ToolRecord* tool, CImageObjectView* view, bool vertical)
     MoveTool* move = MoveToolOf(tool);
     if (!move)
         return;
+    // A new guide is a change with its own step: the tool's record beside an adjustment's
+    // becomes the active one.
+    ToolWillChange(tool, view);
     paint().PauseMarchingAnts(view, true);
     if (move->guide)
         viewServices().DrawGuide(move->guideView, move->guide, true);

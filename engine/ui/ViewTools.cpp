@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -487,6 +488,42 @@ QSet<int>& HeldKeys()
     return keys;
 }
 
+int VirtualKeyOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Space:
+        return platform::kVkSpace;
+    case Qt::Key_Escape:
+        return platform::kVkEscape;
+    case Qt::Key_Insert:
+        return platform::kVkInsert;
+    default:
+        return 0;
+    }
+}
+
+// The keys a mouse action asks about, followed in every window of the application: a Space let
+// go while another window has the keyboard is let go for every view, which would otherwise take
+// each later Ctrl+click for a zoom. Once the application has lost the keyboard, no key it saw go
+// down is known to be held any more.
+class HeldKeyWatch final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (const int held = VirtualKeyOf(key->key()); held != 0 && !key->isAutoRepeat())
+                NoteKeyEvent(held, type == QEvent::KeyPress);
+        } else if (type == QEvent::ApplicationStateChange
+            && static_cast<const QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
+            HeldKeys().clear();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The last client point a view's mouse-move handling accepted.
 platform::POINT g_lastMousePoint { -1, -1 };
 
@@ -506,9 +543,17 @@ void InstallEditingViewServices()
     CImageObjectView::InstallOutlineCanvas();
     SetToolChangeHook(SettleForToolChange);
     // The keys a mouse action asks about while it runs: the modifiers come from the
-    // application, the other keys from the key events it has seen.
+    // application, the other keys from the key events it has seen, in any of its windows.
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application)
+        return;
+    static QPointer<HeldKeyWatch> watch;
+    if (!watch) {
+        watch = new HeldKeyWatch(application);
+        application->installEventFilter(watch);
+    }
     static bool installed = false;
-    if (installed || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (installed)
         return;
     installed = true;
     platform::SetKeyStateSource([](int key) {
@@ -964,28 +1009,8 @@ void CImageObjectView::mouseMoveEvent(QMouseEvent* event)
     OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
 }
 
-namespace {
-
-int VirtualKeyOf(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Space:
-        return 0x20;
-    case Qt::Key_Escape:
-        return platform::kVkEscape;
-    case Qt::Key_Insert:
-        return platform::kVkInsert;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 void CImageObjectView::keyPressEvent(QKeyEvent* event)
 {
-    if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
-        NoteKeyEvent(key, true);
     if (event->key() == Qt::Key_Escape && tracker_.active) {
         CancelTracking();
         return;
@@ -1000,8 +1025,6 @@ void CImageObjectView::keyPressEvent(QKeyEvent* event)
 
 void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
 {
-    if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
-        NoteKeyEvent(key, false);
     HandleKeyRelease(event);
     if (!QApplication::mouseButtons())
         OnSetCursor();
@@ -1352,7 +1375,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
         if (!(image = doc.GetActiveImage()))
             return;
     }
-    const ToolRecord* before = ActiveTool();
+    const ToolRecord* before = ViewsEngineTool();
     const int beforeId = before ? before->id : -1;
     ToolRecord* tool = EngineToolForPress();
     if (!tool)
@@ -1470,7 +1493,9 @@ bool CImageObjectView::BeginGuideDrag(bool horizontalGuide)
     EndAdjustmentInProgress();
     constexpr unsigned kMoveToolCommand = 43798;
     OnToolCommand(kMoveToolCommand);
-    ToolRecord* tool = ActiveTool();
+    // The move tool already chosen may work on its record beside the adjustment's, made by a
+    // press that changed nothing (a locked layer): the guide is dragged with that record.
+    ToolRecord* tool = ViewsEngineTool();
     if (m_nTool != 10 || !tool || tool->type != kToolMove)
         return false;
     MoveToolStartGuide(tool, this, !horizontalGuide);
@@ -1485,7 +1510,7 @@ void CImageObjectView::EndGuideDrag(QPoint point, Qt::MouseButtons buttons, Qt::
 {
     SetCapture(false);
     m_bDragging = 0;
-    ToolRecord* tool = ActiveTool();
+    ToolRecord* tool = ViewsEngineTool();
     if (!tool || tool->state != kToolActive || (tool->type != kToolMove && GetDocument().guides.empty()))
         return;
     double x = point.x(), y = point.y();

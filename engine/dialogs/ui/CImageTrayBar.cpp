@@ -37,7 +37,8 @@ namespace {
 constexpr unsigned kSelectFirstText = 47998;
 constexpr int kRowStep = TrayThumbSize + 5;
 enum TrayButton { kSelect, kUp, kDown, kAll, kClose, kSave, kPrint };
-constexpr int kButtonIds[7] = { 1710, 37997, 37998, 37999, 1711, 38002, 1709 };
+constexpr unsigned kTrayPrintCommand = 1709;
+constexpr int kButtonIds[7] = { 1710, 37997, 37998, 37999, 1711, 38002, int(kTrayPrintCommand) };
 const char* const kButtonTexts[7] = { "Select", "Up", "Down", "All", "Close", "Save", "Print" };
 
 CImageTrayBar*& TheTray()
@@ -45,6 +46,29 @@ CImageTrayBar*& TheTray()
     static CImageTrayBar* tray = nullptr;
     return tray;
 }
+
+// The tray's Print is Photo Print for the pictures chosen in the tray. It goes through the command
+// routing as the menu's Photo Print does, so that one rule says what either does to an adjustment
+// in progress.
+class TrayPrintCommand final : public CCmdTarget {
+public:
+    explicit TrayPrintCommand(CImageTrayBar& tray)
+        : tray_(tray)
+    {
+    }
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui) override
+    {
+        if (id != kTrayPrintCommand)
+            return false;
+        // Only one Photo Print dialog at a time: while it is open the button does nothing.
+        ui.Enable(PhotoPrintDialog() == nullptr);
+        return true;
+    }
+    void OnCommand(unsigned) override { tray_.PrintSelected(); }
+
+private:
+    CImageTrayBar& tray_;
+};
 
 } // namespace
 
@@ -75,6 +99,7 @@ CImageTrayBar::CImageTrayBar(QWidget* parent)
     MarkInputEffect(list_, InputEffect::ChangesNothing);
     for (const int only : { kSelect, kUp, kDown, kAll })
         MarkInputEffect(buttons_[only], InputEffect::ChangesNothing);
+    MarkInputEffect(buttons_[kPrint], InputEffect::GivesCommand);
     SetContent(content);
     connect(buttons_[kSelect], &QPushButton::clicked, this, &CImageTrayBar::OnSelect);
     connect(buttons_[kUp], &QPushButton::clicked, this, &CImageTrayBar::OnUp);
@@ -333,6 +358,13 @@ void CImageTrayBar::OnSave()
 }
 
 void CImageTrayBar::OnPrint()
+{
+    TrayPrintCommand command(*this);
+    CCmdTarget* const chain[] = { &command };
+    RouteCommand(chain, kTrayPrintCommand);
+}
+
+void CImageTrayBar::PrintSelected()
 {
     std::vector<CImageDoc*> documents = SelectedDocuments(true);
     if (!documents.empty() && !PhotoPrintDialog())

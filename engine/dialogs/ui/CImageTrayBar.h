@@ -64,6 +64,8 @@ public:
     void OnCloseDocuments();
     void OnSave();
     void OnPrint();
+    // Photo Print for the selected pictures, in row order; a message when none is selected.
+    void PrintSelected();
 
     QListWidget* list() const { return list_; }
     const std::list<std::unique_ptr<TrayItem>>& items() const { return items_; }

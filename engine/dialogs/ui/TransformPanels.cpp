@@ -76,11 +76,13 @@ template <class T> T* inWindow(unsigned id)
 CropPanel* cropPanel() { return inWindow<CCropOptions>(IDD_CROP_OPTIONS); }
 
 // The Close buttons drop the running tool's rectangle or frame unapplied, as halting the tool
-// does; the picture was not touched while it was shown.
+// does; the picture was not touched while it was shown. The frame may have been drawn on the
+// view's record beside an adjustment's: whichever record the view works with is halted.
 void haltRunningTool(ToolRecord* tool)
 {
-    if (tool && tool == ActiveTool() && tool->state != kToolInactive && tool->view)
-        ActiveToolControl(kToolHalt, tool->view);
+    CImageObjectView* view = tool ? tool->view : nullptr;
+    if (view && tool == view->ViewsEngineTool() && tool->state != kToolInactive)
+        ToolControl(tool, kToolHalt, view);
 }
 
 unsigned panelOfKind(int toolType)
