@@ -2,10 +2,12 @@
 // without a window made, docking and showing a folder in the view the list type chooses, the
 // caption, closing while the tree fills, and the frame's browser commands.
 #include "engine/browser/ui/CBrowserBars.h"
+#include "engine/browser/ui/CBrowserJobHost.h"
 
 #include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ui/BrowserShellCommands.h"
 #include "engine/browser/ui/CFolderTreeView.h"
+#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/browser/ui/CThumbnailView.h"
 #include "engine/browser/ShellItems.h"
 #include "engine/core/BrowserSettings.h"
@@ -19,6 +21,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/memory.h"
+#include "platform/msgbox.h"
 #include "platform/process_params.h"
 #include "platform/profile.h"
 #include "tests/engine/browser/scratch.h"
@@ -694,6 +697,51 @@ TEST_F(BrowserBarsTest, AFolderDraggedFromTheTreeWithTheRightButtonAsksWhatToDoW
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(fs::exists(folder + "/target/inner/a.txt"));
     EXPECT_TRUE(fs::exists(folder + "/inner/a.txt"));
+}
+
+// A folder's menu in the tree stays open while another program removes the folder and the watch
+// drops it from the tree: the verb chosen afterwards acts on nothing, and nothing is made where
+// the folder was.
+TEST_F(BrowserBarsTest, AFolderRemovedWhileItsTreeMenuIsOpenIsLeftAlone)
+{
+    scratch.write("pictures/copied.txt", "copied");
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    CFolderTreeView* view = tree->tree();
+    std::vector<std::string> boxes;
+    const platform::MessageBoxHandler before = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return platform::IDOK;
+    });
+    view->expand(view->Folders().IndexOf(view->CurrentFolder()));
+    for (const int verb : { kVerbExplore, kVerbPaste }) {
+        fs::create_directories(folder + "/inner");
+        ASSERT_TRUE(testwait::Until([&] { return view->Folders().FindPath(folder + "/inner") != nullptr; }, 2000));
+        FolderNode* inner = view->Folders().FindPath(folder + "/inner");
+        SetClipboardFiles({ folder + "/copied.txt" }, false);
+        bool dropped = false;
+        SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+            fs::remove_all(folder + "/inner");
+            dropped = testwait::Until([&] { return !view->Folders().FindPath(folder + "/inner"); }, 2000);
+            for (QAction* action : menu.actions())
+                if (action->text().toStdString() == ShellVerbTable[std::size_t(verb)])
+                    return action;
+            ADD_FAILURE() << "no verb " << ShellVerbTable[std::size_t(verb)];
+            return nullptr;
+        });
+        const QPoint at = view->visualRect(view->Folders().IndexOf(inner)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &click);
+        SetMenuTracker({});
+        view->JobHost().WaitForBrowserJobs();
+        QApplication::processEvents();
+        EXPECT_TRUE(dropped) << verb;
+        EXPECT_FALSE(fs::exists(folder + "/inner")) << verb;
+        EXPECT_EQ(view->CurrentFolder()->path, folder) << verb;
+        EXPECT_TRUE(boxes.empty()) << verb << ": " << ::testing::PrintToString(boxes);
+    }
+    platform::SetMessageBoxHandler(before);
 }
 
 } // namespace
