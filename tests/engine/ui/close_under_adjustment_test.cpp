@@ -753,7 +753,27 @@ struct LeftOut {
 };
 const std::vector<LeftOut> kLoopsLeftOut = {
     { "engine/ui/FrameFileRoads.cpp", "dialog.exec", "the desktop's file dialog: every walk answers the file chooser in its place" },
-    { ".*", "MessageBox", "a message of a failure or a refusal (a file that cannot be read or written, a value out of range, a printer missing): no command road reaches it on a sound picture" },
+    { "engine/browser/ui/BXFileDialog.cpp", "", "the browser's own file dialog and its menu: every walk answers the file chooser in its place" },
+    { "engine/browser/ui/BrowserShellCommands.cpp", "", "the drag loop, the item menu of a file and the right-button drop menu: reached by a press on a file of the browser, which no command road makes (the item menus are walked by the browser's own tests)" },
+    { "engine/browser/ui/(CFileListView|CFolderTreeView).cpp", "RunDragLoop", "a drag out of the browser: no command road" },
+    { "engine/browser/ui/CBaseListView.cpp", "", "Print File List and its preview: the browser list's own commands, printing with no printer in the walk" },
+    { "engine/browser/ui/CBrowseFolderDlg.cpp", "", "the folder picker of the browser's Move To and Copy To: needs a file chosen in the list" },
+    { "engine/browser/ui/CBrowserJobHost.cpp", "", "a file job's wait and its failure box: needs a browser job that runs long or fails" },
+    { "engine/browser/ui/CSelectors.cpp", "", "a selector's menu and its Load chooser: buttons inside the tool panels, not command roads" },
+    { "engine/browser/ui/CThumbnailView.cpp", "", "the thumbnails' wait for their workers: runs as the browser stops, not under a command road" },
+    { "engine/browser/ui/PrintJobs.cpp", "", "the print loop and Printer Setup: need a printer, which the walk does not install (the close during a print has a test of its own)" },
+    { "engine/dialogs/ui/(CBrushMaskBar|CColorTableDlg|CConvertOptimizeDlg|CFrameDlg|CMasterPaletteDlg|CSaveImageDlg|CSwatchBar|ToolPanel|ViewPanels|CToolOptionsWnd).cpp", "", "a menu, dialog or chooser opened by a button inside a panel or dialog: the walk answers the command's first dialog and presses no inner button" },
+    { "engine/dialogs/ui/CChannelBar.cpp", "", "Channel Options and New Channel: opened from the Channels window, not a command road (the hold mechanism's own tests)" },
+    { "engine/dialogs/ui/GraphAdjustDialogs.cpp", "", "Levels' and Curves' Load chooser: a button inside the modeless dialog (the hold mechanism's own tests)" },
+    { "engine/dialogs/ui/CPCDDlg.cpp", "", "the Photo CD resolution choice: needs a Photo CD file opened" },
+    { "engine/dialogs/ui/CPhotoPrintDlg.cpp", "processEvents", "the Photo Print loop between pages: needs a printer" },
+    { "engine/dialogs/ui/SaveDialogWindows.cpp", "", "the save options of a format: reached by Save As with a chosen file, which the walk's chooser never gives" },
+    { "engine/ui/(CImageMapView|ImageMapPages|HtmlCodeDialogs).cpp", "", "the image map's settings sheets and the HTML code's choosers: in the image-map view, which no command road of an edited picture opens" },
+    { "engine/ui/CMDITabCtrl.cpp", "", "the document tab's system menu: a right click on the tab, not a command road" },
+    { "engine/ui/(FolderPicker|PaletteFileDialogs).cpp", "", "a folder or palette file chooser opened by a button inside a dialog" },
+    { "engine/ui/ServiceWindowsQt.cpp", "(RunSave|dialog.exec)", "Save for Web's and the export's choosers: reached after a dialog the walk answers with Cancel" },
+    { "engine/ui/ViewPrinting.cpp", "preview.exec", "the print preview: needs a printer" },
+    { ".*", "MessageBox", "a message of a failure, a refusal or a question of a road the walk does not take (a file that cannot be read or written, a value out of range, no printer, a selection needed)" },
 };
 
 // Roads whose loop reads a freed picture under a freeing road today, which the hold mechanism
@@ -1043,19 +1063,26 @@ TEST_P(NestedLoopCensus, EveryLoopFoundIsRunByARoadOrLeftOutWithTheReason)
     const std::vector<enginetest::CommandRoad> roads = everyRoad();
     ASSERT_FALSE(roads.empty());
     std::set<std::size_t> reached;
+    // One picture for the roads in a row, opened again only when a road closed it or put another
+    // in front: the census counts loops, it judges no road.
+    CImageDoc* doc = nullptr;
     for (const enginetest::CommandRoad& each : roads) {
         if (each.name.rfind("browser menu", 0) == 0)
             enginetest::ShowBrowser(*frame, browserFolder());
-        CImageDoc* doc = current = Open("walk.bmp");
-        if (!doc)
-            break;
-        Invert(doc);
+        const auto& documents = TheEngineApp()->docTemplate()->documents();
+        if (!doc || documents.size() != 1 || documents.front().get() != doc || doc->viewMode != kViewEdit) {
+            closeEvery();
+            doc = current = Open("walk.bmp");
+            if (!doc)
+                break;
+            Invert(doc);
+        }
         if (offered(each.command)) {
             const Sent sent = sendInsideTheLoops(each, EndingRoad::None, doc);
             reached.insert(sent.loops.begin(), sent.loops.end());
         }
-        closeEvery();
     }
+    closeEvery();
     std::map<std::string, std::array<int, 3>> byRoom; // found, run, left out
     std::vector<std::string> unreached, stale;
     std::map<const LeftOut*, int> used;
@@ -1080,8 +1107,11 @@ TEST_P(NestedLoopCensus, EveryLoopFoundIsRunByARoadOrLeftOutWithTheReason)
                   << " left out" << std::endl;
     for (const std::size_t loop : reached)
         std::cout << "[ run ] " << loops[loop].name() << " | " << loops[loop].text << std::endl;
+    std::string unreachedText;
+    for (const std::string& loop : unreached)
+        unreachedText += loop + "\n";
     EXPECT_TRUE(unreached.empty()) << unreached.size() << " loops no road runs and no entry leaves out:\n"
-                                   << ::testing::PrintToString(unreached);
+                                   << unreachedText;
     EXPECT_TRUE(stale.empty()) << "entries that leave out no loop: " << ::testing::PrintToString(stale);
 }
 

@@ -714,11 +714,15 @@ TEST_F(BrowserBarsTest, AFolderRemovedWhileItsTreeMenuIsOpenIsLeftAlone)
         boxes.push_back(text);
         return platform::IDOK;
     });
-    view->expand(view->Folders().IndexOf(view->CurrentFolder()));
     for (const int verb : { kVerbExplore, kVerbPaste }) {
-        fs::create_directories(folder + "/inner");
-        ASSERT_TRUE(testwait::Until([&] { return view->Folders().FindPath(folder + "/inner") != nullptr; }, 2000));
+        scratch.write("pictures/inner/a.txt");
+        // The tree read afresh, as its bar's showing does, holds the new folder.
+        view->RefreshTree();
+        view->SelectPathByDrive(folder);
+        view->expand(view->Folders().IndexOf(view->CurrentFolder()));
+        QApplication::processEvents();
         FolderNode* inner = view->Folders().FindPath(folder + "/inner");
+        ASSERT_NE(inner, nullptr);
         SetClipboardFiles({ folder + "/copied.txt" }, false);
         bool dropped = false;
         SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
@@ -730,7 +734,11 @@ TEST_F(BrowserBarsTest, AFolderRemovedWhileItsTreeMenuIsOpenIsLeftAlone)
             ADD_FAILURE() << "no verb " << ShellVerbTable[std::size_t(verb)];
             return nullptr;
         });
-        const QPoint at = view->visualRect(view->Folders().IndexOf(inner)).center();
+        view->scrollTo(view->Folders().IndexOf(inner));
+        const QRect rect = view->visualRect(view->Folders().IndexOf(inner));
+        ASSERT_TRUE(rect.isValid()) << "the folder shows in the tree";
+        const QPoint at = rect.center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->Folders().IndexOf(view->CurrentFolder())).center());
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
         QApplication::sendEvent(view->viewport(), &click);
         SetMenuTracker({});
