@@ -667,6 +667,10 @@ TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
                     AnswerSessionEnd({ [] { return true; }, [] {}, [] {} });
                     written = filePixels(path);
                     break;
+                case EndingRoad::Close: // the nested loops' walk's roads
+                case EndingRoad::FolderRemoved:
+                case EndingRoad::None:
+                    break;
                 }
             },
             confirmed, &held);
@@ -983,7 +987,8 @@ protected:
     std::unique_ptr<enginetest::LoopStack> stack;
 };
 
-constexpr int kLoopSlices = 8;
+// Dealt out over sixteen entries: a loop's road waits for the watch, the timer or the file.
+constexpr int kLoopSlices = 16;
 
 TEST_P(EveryNestedLoop, WhatTheLoopHoldsIsFoundAgainAfterTheRoad)
 {
@@ -1063,26 +1068,20 @@ TEST_P(NestedLoopCensus, EveryLoopFoundIsRunByARoadOrLeftOutWithTheReason)
     const std::vector<enginetest::CommandRoad> roads = everyRoad();
     ASSERT_FALSE(roads.empty());
     std::set<std::size_t> reached;
-    // One picture for the roads in a row, opened again only when a road closed it or put another
-    // in front: the census counts loops, it judges no road.
-    CImageDoc* doc = nullptr;
+    // Each road on the walk's picture opened afresh, as the walk sends it.
     for (const enginetest::CommandRoad& each : roads) {
         if (each.name.rfind("browser menu", 0) == 0)
             enginetest::ShowBrowser(*frame, browserFolder());
-        const auto& documents = TheEngineApp()->docTemplate()->documents();
-        if (!doc || documents.size() != 1 || documents.front().get() != doc || doc->viewMode != kViewEdit) {
-            closeEvery();
-            doc = current = Open("walk.bmp");
-            if (!doc)
-                break;
-            Invert(doc);
-        }
+        CImageDoc* doc = current = Open("walk.bmp");
+        if (!doc)
+            break;
+        Invert(doc);
         if (offered(each.command)) {
             const Sent sent = sendInsideTheLoops(each, EndingRoad::None, doc);
             reached.insert(sent.loops.begin(), sent.loops.end());
         }
+        closeEvery();
     }
-    closeEvery();
     std::map<std::string, std::array<int, 3>> byRoom; // found, run, left out
     std::vector<std::string> unreached, stale;
     std::map<const LeftOut*, int> used;
