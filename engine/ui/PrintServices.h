@@ -29,7 +29,7 @@ struct PrintServices {
     // The "Print" sheet of a document; true when confirmed.
     bool (*runPrintSheet)(QWidget* owner) = nullptr;
     // The packed DIB printed with the sheet's layout, titled by the path.
-    int (*printImageWithLayout)(platform::HGLOBAL dib, const std::string& path) = nullptr;
+    int (*printImageWithLayout)(platform::HGLOBAL dib, std::string path) = nullptr;
 };
 
 void SetPrintServices(const PrintServices& services);

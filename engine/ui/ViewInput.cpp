@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -480,10 +481,14 @@ void CImageObjectView::contextMenuEvent(QContextMenuEvent* event)
 void CImageObjectView::OnContextMenu(QPoint screenPoint)
 {
     std::unique_ptr<QMenu> menu = BuildContextMenu();
+    // The picture may close while its menu is open: the view goes, and the menu, its child, with it.
+    const QPointer<QMenu> held(menu.get());
     if (ContextMenuRunner())
         ContextMenuRunner()(*menu, screenPoint);
     else
         menu->exec(screenPoint);
+    if (!held)
+        (void)menu.release();
 }
 
 } // namespace engine

@@ -197,8 +197,8 @@ bool PasteClipboardFiles(CBrowserJobHost& jobs, const std::string& folder)
     return started;
 }
 
-int RunItemContextMenu(BrowserPane& pane, const std::vector<std::string>& items, const QPoint& screen, int kind,
-    const std::string& pasteFolder)
+int RunItemContextMenu(BrowserPane& pane, std::vector<std::string> items, const QPoint& screen, int kind,
+    std::string pasteFolder)
 {
     if (items.empty())
         return 0;
@@ -219,6 +219,10 @@ int RunItemContextMenu(BrowserPane& pane, const std::vector<std::string>& items,
             PrepareOpenWithMenu(menu, items);
         PrepareSendToMenu(menu);
         chosen = TrackMenu(menu, screen);
+        // The watch ran while the menu was open: what it dropped is not acted on.
+        std::erase_if(items, [&pane](const std::string& item) { return !pane.StillShows(item); });
+        if (items.empty())
+            return 0;
         break;
     case kMenuProperties:
         chosen = FindVerbCommand(menu, kVerbProperties);

@@ -50,6 +50,9 @@ public:
     virtual void OpenItems(const std::vector<std::string>& items) = 0;
     // Whether the list's Open With submenu is offered (the tree has none).
     virtual bool OffersOpenWith() const { return false; }
+    // Whether the pane still shows the item of that path: the folder watch may drop it while a
+    // menu made for it is open.
+    virtual bool StillShows(const std::string& path) const = 0;
 };
 
 // Takes a shortcut override for a key the pane moves its current item by (Home, End, Page Up,
@@ -77,9 +80,10 @@ enum ContextMenuKind : int {
 // Builds the menu for items of one folder and runs the command of the kind (kind 0: the one
 // the user picks at the screen point). 0 nothing ran, 1 a command ran, 2 Explore was chosen
 // (the caller opens the folder in the tree). Paste puts the clipboard's files into
-// pasteFolder.
-int RunItemContextMenu(BrowserPane& pane, const std::vector<std::string>& items, const QPoint& screen, int kind,
-    const std::string& pasteFolder);
+// pasteFolder. The chosen command acts only on the items the pane still shows once the menu
+// closes; none left, nothing runs.
+int RunItemContextMenu(BrowserPane& pane, std::vector<std::string> items, const QPoint& screen, int kind,
+    std::string pasteFolder);
 
 // Puts the clipboard's files into the folder: moved when they were cut, else copied (a copy
 // into their own folder gets free names). False when the clipboard holds no files.

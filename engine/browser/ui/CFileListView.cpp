@@ -708,18 +708,27 @@ void CFileListView::OpenItems(const std::vector<std::string>& items)
         }
 }
 
+int FileListModel::RowOf(const std::string& path) const
+{
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r]->item.path == path)
+            return int(r);
+    return -1;
+}
+
 void CFileListView::ShowItemMenu(int row, const QPoint* screen, int kind)
 {
-    FileListRow* r = model_.Row(row);
+    const FileListRow* r = model_.Row(row);
     if (!r)
         return;
     const QPoint point = screen ? *screen : viewport()->mapToGlobal(visualRect(model_.index(row, 0)).topLeft() + QPoint(10, 10));
+    // The row may be gone when the menu returns: its path is what is kept.
+    const std::string path = r->item.path;
     std::vector<std::string> items = SelectedPaths();
     if (items.size() < 2)
-        items = { r->item.path };
-    if (RunItemContextMenu(*this, items, point, kind, folder_) == 2) {
-        GoToFolder(r->item.path);
-    }
+        items = { path };
+    if (RunItemContextMenu(*this, items, point, kind, folder_) == 2 && StillShows(path))
+        GoToFolder(path);
 }
 
 void CFileListView::RunSelectionCommand(int kind)

@@ -64,6 +64,8 @@ public:
 
     FileListRow* Row(int row) const { return row >= 0 && row < int(rows_.size()) ? rows_[std::size_t(row)].get() : nullptr; }
     int Count() const { return int(rows_.size()); }
+    // The row of the item of that path, -1 when none shows it.
+    int RowOf(const std::string& path) const;
     void Reset(std::vector<std::unique_ptr<FileListRow>> rows);
     void Append(std::vector<std::unique_ptr<FileListRow>> rows);
     // Puts the rows in this order, leaving out those whose keep flag is false; selections and
@@ -194,6 +196,7 @@ public:
     void BeginRenameSelected() override;
     void OpenItems(const std::vector<std::string>& items) override;
     bool OffersOpenWith() const override { return true; }
+    bool StillShows(const std::string& path) const override { return model_.RowOf(path) >= 0; }
 
     // The drop target's side of a drag (points in viewport coordinates).
     void dragEnterEvent(QDragEnterEvent* event) override;

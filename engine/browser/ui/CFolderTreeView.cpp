@@ -627,11 +627,13 @@ void CFolderTreeView::ShowFolderMenu(FolderNode* node, const QPoint& screen)
     // The menu's commands act on the marked folder, not on the selected one.
     dropHighlight_ = node;
     viewport()->update();
-    const int result = RunItemContextMenu(*this, { node->path }, screen, kMenuShow, node->path);
+    // The watch may drop the folder while the menu is open: it is found again by its path.
+    const std::string path = node->path;
+    const int result = RunItemContextMenu(*this, { path }, screen, kMenuShow, path);
     dropHighlight_ = nullptr;
     viewport()->update();
     if (result == 2)
-        Select(node);
+        Select(model_.FindPath(path));
 }
 
 void CFolderTreeView::Select(FolderNode* node)

@@ -170,6 +170,7 @@ public:
     CBrowserJobHost& JobHost() override { return *jobs_; }
     void BeginRenameSelected() override;
     void OpenItems(const std::vector<std::string>& items) override;
+    bool StillShows(const std::string& path) const override { return model_.FindPath(path) != nullptr; }
 
     // The drop target's side of a drag (points in viewport coordinates).
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -84,6 +84,7 @@ public:
     void BeginRenameSelected() override;
     void OpenItems(const std::vector<std::string>& items) override;
     bool OffersOpenWith() const override { return true; }
+    bool StillShows(const std::string& path) const override { return model_.RowOf(path) >= 0; }
 
     // The drop target's side of a drag, as in the plain list (points in viewport coordinates).
     void dragEnterEvent(QDragEnterEvent* event) override;

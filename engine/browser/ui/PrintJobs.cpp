@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace engine {
 
@@ -198,7 +199,7 @@ void PrintHeader(QPainter& dc, const PrinterMetrics& printer, int page, const st
     dc.restore();
 }
 
-int PrintImage(platform::HGLOBAL dib, int layout, double xScale, double yScale, const std::string& path)
+int PrintImage(platform::HGLOBAL dib, int layout, double xScale, double yScale, std::string path)
 {
     const QImage picture = DibToImage(dib);
     if (picture.isNull())
@@ -229,13 +230,13 @@ int PrintImage(platform::HGLOBAL dib, int layout, double xScale, double yScale, 
     return result;
 }
 
-int PrintImageWithLayout(platform::HGLOBAL dib, const std::string& path)
+int PrintImageWithLayout(platform::HGLOBAL dib, std::string path)
 {
     if (!dib)
         return 1;
     const BrowserSettings& options = GetBrowserSettings();
     const int layout = PrintLayoutOfOption(options.printOption);
-    return PrintImage(dib, layout, options.printXScale, options.printYScale, path);
+    return PrintImage(dib, layout, options.printXScale, options.printYScale, std::move(path));
 }
 
 int PrintMemoryBitmap(const std::string& path, const QImage* source, int x, int y, int width, int height)

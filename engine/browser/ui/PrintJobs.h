@@ -39,10 +39,11 @@ PrinterMetrics MetricsOf(const QPrinter& printer);
 
 // The picture (packed DIB) printed once per copy, each copy its own job: the rows of the last
 // copy drawn, 1 when no copy was printed, 0 when the DIB cannot be read or there is no printer,
-// kErrorPrintingFile when a job does not start.
-int PrintImage(platform::HGLOBAL dib, int layout, double xScale, double yScale, const std::string& path);
+// kErrorPrintingFile when a job does not start. The path is a copy: the picture it names may close
+// while the Printing window answers between copies.
+int PrintImage(platform::HGLOBAL dib, int layout, double xScale, double yScale, std::string path);
 // PrintImage with the sheet's layout and factors; 1 for a null DIB.
-int PrintImageWithLayout(platform::HGLOBAL dib, const std::string& path);
+int PrintImageWithLayout(platform::HGLOBAL dib, std::string path);
 // (x, y, width, height) of the source's top-left part printed as one page per copy in a single
 // job; 0, or kErrorPrintingFile when there is no printer or the job does not start.
 int PrintMemoryBitmap(const std::string& path, const QImage* source, int x, int y, int width, int height);

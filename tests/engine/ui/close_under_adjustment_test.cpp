@@ -23,6 +23,7 @@
 #include "tests/engine/ui/command_roads.h"
 #include "tests/engine/ui/command_effects.h"
 #include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/nested_loops.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +43,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -329,8 +335,10 @@ TEST_F(UnderAdjustment, AutoSaveUnderAnOpenDialogWritesNoPreview)
     fs::remove(target);
 }
 
-// The roads that end an adjustment from outside its dialog, while the dialog is open.
-enum class EndingRoad { Reload, AutoSave, SessionEndYes, SessionEndNo };
+// The roads that end an adjustment from outside its dialog, while the dialog is open; the nested
+// loops' walk adds the picture's close, the browser's shown folder removed, and no road at all
+// (the count of the loops the walk reaches).
+enum class EndingRoad { Reload, AutoSave, SessionEndYes, SessionEndNo, Close, FolderRemoved, None };
 
 const char* nameOf(EndingRoad road)
 {
@@ -341,6 +349,12 @@ const char* nameOf(EndingRoad road)
         return "AutoSave";
     case EndingRoad::SessionEndYes:
         return "SessionEndYes";
+    case EndingRoad::Close:
+        return "Close";
+    case EndingRoad::FolderRemoved:
+        return "FolderRemoved";
+    case EndingRoad::None:
+        return "None";
     case EndingRoad::SessionEndNo:
         break;
     }
@@ -653,6 +667,10 @@ TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
                     AnswerSessionEnd({ [] { return true; }, [] {}, [] {} });
                     written = filePixels(path);
                     break;
+                case EndingRoad::Close: // the nested loops' walk's roads
+                case EndingRoad::FolderRemoved:
+                case EndingRoad::None:
+                    break;
                 }
             },
             confirmed, &held);
@@ -723,6 +741,381 @@ INSTANTIATE_TEST_SUITE_P(Roads, EveryDialog,
         return std::string(nameOf(std::get<0>(info.param))) + "_" + std::to_string(std::get<1>(info.param) + 1) + "of"
             + std::to_string(kSlices);
     });
+
+// ---- every nested event loop ----
+
+// Once pictures know what holds them, a dialog that holds no picture is no longer ended by a road
+// of another picture's; the walk then asserts that such a dialog is still open after the road.
+// Off until the hold mechanism is in.
+constexpr bool kHoldlessDialogsStayOpen = false;
+
+// The nested loops no road of the walk reaches, by file and the loop's line, with the reason.
+struct LeftOut {
+    const char* file; // a regular expression on the file
+    const char* line; // a regular expression on the loop's line; empty for every loop of the file
+    const char* reason;
+};
+const std::vector<LeftOut> kLoopsLeftOut = {
+    { "engine/ui/FrameFileRoads.cpp", "dialog.exec", "the desktop's file dialog: every walk answers the file chooser in its place" },
+    { "engine/browser/ui/BXFileDialog.cpp", "", "the browser's own file dialog and its menu: every walk answers the file chooser in its place" },
+    { "engine/browser/ui/BrowserShellCommands.cpp", "", "the drag loop, the item menu of a file and the right-button drop menu: reached by a press on a file of the browser, which no command road makes (the item menus are walked by the browser's own tests)" },
+    { "engine/browser/ui/(CFileListView|CFolderTreeView).cpp", "RunDragLoop", "a drag out of the browser: no command road" },
+    { "engine/browser/ui/CBaseListView.cpp", "", "Print File List and its preview: the browser list's own commands, printing with no printer in the walk" },
+    { "engine/browser/ui/CBrowseFolderDlg.cpp", "", "the folder picker of the browser's Move To and Copy To: needs a file chosen in the list" },
+    { "engine/browser/ui/CBrowserJobHost.cpp", "", "a file job's wait and its failure box: needs a browser job that runs long or fails" },
+    { "engine/browser/ui/CSelectors.cpp", "", "a selector's menu and its Load chooser: buttons inside the tool panels, not command roads" },
+    { "engine/browser/ui/CThumbnailView.cpp", "", "the thumbnails' wait for their workers: runs as the browser stops, not under a command road" },
+    { "engine/browser/ui/PrintJobs.cpp", "", "the print loop and Printer Setup: need a printer, which the walk does not install (the close during a print has a test of its own)" },
+    { "engine/dialogs/ui/(CBrushMaskBar|CColorTableDlg|CConvertOptimizeDlg|CFrameDlg|CMasterPaletteDlg|CSaveImageDlg|CSwatchBar|ToolPanel|ViewPanels|CToolOptionsWnd).cpp", "", "a menu, dialog or chooser opened by a button inside a panel or dialog: the walk answers the command's first dialog and presses no inner button" },
+    { "engine/dialogs/ui/CChannelBar.cpp", "", "Channel Options and New Channel: opened from the Channels window, not a command road (the hold mechanism's own tests)" },
+    { "engine/dialogs/ui/GraphAdjustDialogs.cpp", "", "Levels' and Curves' Load chooser: a button inside the modeless dialog (the hold mechanism's own tests)" },
+    { "engine/dialogs/ui/CPCDDlg.cpp", "", "the Photo CD resolution choice: needs a Photo CD file opened" },
+    { "engine/dialogs/ui/CPhotoPrintDlg.cpp", "processEvents", "the Photo Print loop between pages: needs a printer" },
+    { "engine/dialogs/ui/SaveDialogWindows.cpp", "", "the save options of a format: reached by Save As with a chosen file, which the walk's chooser never gives" },
+    { "engine/ui/(CImageMapView|ImageMapPages|HtmlCodeDialogs).cpp", "", "the image map's settings sheets and the HTML code's choosers: in the image-map view, which no command road of an edited picture opens" },
+    { "engine/ui/CMDITabCtrl.cpp", "", "the document tab's system menu: a right click on the tab, not a command road" },
+    { "engine/ui/(FolderPicker|PaletteFileDialogs).cpp", "", "a folder or palette file chooser opened by a button inside a dialog" },
+    { "engine/ui/ServiceWindowsQt.cpp", "(RunSave|dialog.exec)", "Save for Web's and the export's choosers: reached after a dialog the walk answers with Cancel" },
+    { "engine/ui/ViewPrinting.cpp", "preview.exec", "the print preview: needs a printer" },
+    { ".*", "MessageBox", "a message of a failure, a refusal or a question of a road the walk does not take (a file that cannot be read or written, a value out of range, no printer, a selection needed)" },
+};
+
+// Roads whose loop reads a freed picture under a freeing road today, which the hold mechanism
+// (a picture knowing what holds it) closes: (road name, freeing road). The walk leaves them out
+// and names them; empty this list once that mechanism is in.
+const std::vector<std::pair<std::string, EndingRoad>> kHeldUntilPicturesKnowTheirHolds = {};
+
+// Every nested event loop of the engine found from its sources, each run with the walk's picture
+// open: while it runs (a timer firing inside it, or the stand-in that answers the message box,
+// the file chooser or the menu in its place) one road that frees what it may hold comes (the
+// picture's file written anew with Auto Reload on, the auto-save turn, the picture's close, the
+// session's end, the browser's shown folder removed), then every dialog still shown is answered
+// as a person would. Nothing freed is read (the sanitizer stops the walk), no loud check fires,
+// and a file the road wrote holds only confirmed work.
+class EveryNestedLoop : public EveryDialog {
+protected:
+    void SetUp() override
+    {
+        EveryDialog::SetUp();
+        if (!enginetest::LoopStack::CanWalk())
+            GTEST_SKIP() << "only the sanitizer build names the lines on the stack";
+        loops = enginetest::FindNestedLoops(fs::path(TESS_TEST_DATA).parent_path().parent_path());
+        stack = std::make_unique<enginetest::LoopStack>(loops);
+    }
+    void TearDown() override
+    {
+        enginetest::WhileRoadMenuIsOpen() = nullptr;
+        platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned flags) {
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+        EveryDialog::TearDown();
+    }
+
+    // Stands in for the file chooser while a road is sent: another loop the road runs in.
+    struct Chooser : CFileDialogProvider {
+        std::function<void()> inside;
+        std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
+        {
+            inside();
+            return std::nullopt;
+        }
+        std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override
+        {
+            inside();
+            return std::nullopt;
+        }
+    };
+
+    // Whether a loop is named by the list of those left out.
+    static const LeftOut* leftOut(const enginetest::NestedLoop& loop)
+    {
+        for (const LeftOut& each : kLoopsLeftOut)
+            if (std::regex_match(loop.file, std::regex(each.file))
+                && (!*each.line || std::regex_search(loop.text, std::regex(each.line))))
+                return &each;
+        return nullptr;
+    }
+
+    // What one road sent showed: the loops it ran in, whether the freeing road came inside one.
+    struct Sent {
+        std::set<std::size_t> loops;
+        bool roadCame = false;
+        bool underModal = false; // the road came while a modal window blocked the frame
+        std::vector<std::string> faults;
+    };
+
+    // Sends the road with the walk's picture open; the freeing road comes inside the first loop
+    // that runs. The browser is shown on a folder of its own for the folder's road.
+    Sent sendInsideTheLoops(const enginetest::CommandRoad& each, EndingRoad road, CImageDoc* doc)
+    {
+        Sent sent;
+        const fs::path path = folder / "walk.bmp";
+        const Pixels confirmed = pixelsOf(*doc->GetActiveImage());
+        const int width = doc->GetActiveImage()->width, height = doc->GetActiveImage()->height;
+        const std::string autoSaved = doc->AutoSavePath();
+        fs::remove(autoSaved);
+        const fs::path shown = folder / "browser";
+        bool inRoad = false;
+        const auto freeingRoad = [&] {
+            switch (road) {
+            case EndingRoad::Reload: {
+                writeBlue(path, width, height);
+                const bool reloaded = within([&] {
+                    CImageDoc* open = TheEngineApp()->FindOpenDocument(path.string());
+                    if (!open || !open->GetActiveImage())
+                        return true;
+                    platform::COLORREF c = 0;
+                    open->GetActiveImage()->GetPixelRGB(0, 0, &c);
+                    return c == platform::RGB(0, 0, 255) || frame->Flashing();
+                });
+                if (!reloaded)
+                    sent.faults.push_back("the file was not read again, nor the frame told");
+                break;
+            }
+            case EndingRoad::AutoSave: {
+                CImageDoc* open = TheEngineApp()->FindOpenDocument(path.string());
+                CImageObjectView* view = open ? static_cast<CDockChildWnd*>(open->frame)->view() : nullptr;
+                if (!view)
+                    break;
+                GetEngineSettings().autoSave = 1;
+                CImageObjectView::AutoSaveSettingsChanged();
+                const_cast<QTimer&>(view->autoSaveTimer()).start(1);
+                if (within([&] { return fs::exists(autoSaved); })) {
+                    CImageDoc saved;
+                    saved.fileType = kFileTypeOwn;
+                    if (saved.OnOpenDocument(autoSaved) && saved.GetActiveImage()
+                        && pixelsOf(*saved.GetActiveImage()) != confirmed)
+                        sent.faults.push_back("the auto-save holds unconfirmed work");
+                }
+                GetEngineSettings().autoSave = 0;
+                CImageObjectView::AutoSaveSettingsChanged();
+                break;
+            }
+            case EndingRoad::Close:
+                // File > Close, while the frame takes a click: a modal window keeps a person from it.
+                if (QApplication::activeModalWidget())
+                    sent.underModal = true;
+                else
+                    enginetest::ChooseFromMenuBar(frame, { "&File", "&Close" });
+                QApplication::processEvents();
+                if (filePixels(path) != filePixels(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp"))
+                    sent.faults.push_back("the close wrote the picture though No was answered");
+                break;
+            case EndingRoad::SessionEndYes:
+                AnswerSessionEnd({ [] { return true; }, [] {}, [] {} });
+                if (filePixels(path) != confirmed)
+                    sent.faults.push_back("the session's end wrote unconfirmed work");
+                break;
+            case EndingRoad::FolderRemoved: {
+                fs::remove_all(shown);
+                auto* bar = frame->findChild<CPeltoListView*>();
+                if (!within([&] { return !bar || !bar->fileList() || bar->fileList()->Items().Count() == 0; }))
+                    sent.faults.push_back("the browser still lists the removed folder");
+                break;
+            }
+            case EndingRoad::SessionEndNo:
+            case EndingRoad::None:
+                break;
+            }
+        };
+        // Inside a loop: the loops on the stack are marked, and the road comes once.
+        const auto inside = [&] {
+            const std::vector<std::size_t> running = stack->Running();
+            sent.loops.insert(running.begin(), running.end());
+            if (running.empty() || sent.roadCame || inRoad || road == EndingRoad::None)
+                return;
+            sent.roadCame = inRoad = true;
+            std::vector<QPointer<QDialog>> open;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                    open.emplace_back(dialog);
+            freeingRoad();
+            // A dialog that holds no picture is left alone by the road.
+            if (kHoldlessDialogsStayOpen)
+                for (const QPointer<QDialog>& dialog : open)
+                    if (!dialog || !dialog->isVisible())
+                        if (CImageDoc* still = TheEngineApp()->FindOpenDocument(path.string());
+                            still && !still->AdjustmentHoldsRecord())
+                            sent.faults.push_back("a dialog that holds nothing was closed by the road");
+            inRoad = false;
+        };
+        if (road == EndingRoad::FolderRemoved) {
+            fs::create_directories(shown);
+            fs::copy_file(path, shown / "shown.bmp", fs::copy_options::overwrite_existing);
+            enginetest::ShowBrowser(*frame, QString::fromStdString(shown.string()));
+            enginetest::ShowAndFocus(frame, doc);
+        }
+        Chooser chooser;
+        chooser.inside = inside;
+        SetFileDialogProvider(&chooser);
+        enginetest::WhileRoadMenuIsOpen() = inside;
+        SetMenuTracker([&](QMenu&, const QPoint&) -> QAction* {
+            inside();
+            return nullptr;
+        });
+        CImageObjectView::ContextMenuRunner() = [&](QMenu&, QPoint) { inside(); };
+        platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned flags) {
+            inside();
+            if (text == "The file is modified.  Do you want to save it first?")
+                return road == EndingRoad::SessionEndYes ? platform::IDYES : platform::IDNO;
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, inside);
+        poll.start();
+        Held held;
+        runWithTheRoadInside(each.send, inside, confirmed, &held);
+        poll.stop();
+        platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned flags) {
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+        enginetest::WhileRoadMenuIsOpen() = nullptr;
+        SetMenuTracker([](QMenu&, const QPoint&) -> QAction* { return nullptr; });
+        CImageObjectView::ContextMenuRunner() = [](QMenu&, QPoint) {};
+        SetFileDialogProvider(&dialog_);
+        fs::remove(autoSaved);
+        if (road == EndingRoad::FolderRemoved) {
+            if (auto* bar = frame->findChild<CPeltoListView*>(); bar && bar->isVisible())
+                frame->RouteCommand(43385);
+            QApplication::processEvents();
+        }
+        return sent;
+    }
+
+    std::vector<enginetest::NestedLoop> loops;
+    std::unique_ptr<enginetest::LoopStack> stack;
+};
+
+// Dealt out over sixteen entries: a loop's road waits for the watch, the timer or the file.
+constexpr int kLoopSlices = 16;
+
+TEST_P(EveryNestedLoop, WhatTheLoopHoldsIsFoundAgainAfterTheRoad)
+{
+    const auto [road, slice] = GetParam();
+    GetEngineSettings().autoReload = road == EndingRoad::Reload ? 1 : 0;
+    const std::vector<enginetest::CommandRoad> roads = everyRoad();
+    ASSERT_FALSE(roads.empty());
+    ASSERT_FALSE(loops.empty());
+    int sends = 0, walked = 0, underModal = 0;
+    std::set<std::size_t> reached;
+    std::vector<std::string> faults;
+    for (std::size_t index = static_cast<std::size_t>(slice); index < roads.size(); index += kLoopSlices) {
+        const enginetest::CommandRoad& each = roads[index];
+        if (each.name.rfind("browser menu", 0) == 0)
+            enginetest::ShowBrowser(*frame, browserFolder());
+        CImageDoc* doc = current = Open("walk.bmp");
+        if (!doc)
+            break;
+        // A change of the person's own, so that the session's end and the close ask; the reload
+        // needs a picture that reads unchanged.
+        if (road != EndingRoad::Reload)
+            Invert(doc);
+        if (!offered(each.command)) {
+            closeEvery();
+            continue;
+        }
+        if (std::find(kHeldUntilPicturesKnowTheirHolds.begin(), kHeldUntilPicturesKnowTheirHolds.end(),
+                std::pair { each.name, road })
+            != kHeldUntilPicturesKnowTheirHolds.end()) {
+            std::cout << "[ waits ] " << each.name << " under " << nameOf(road) << ": until pictures know their holds"
+                      << std::endl;
+            closeEvery();
+            continue;
+        }
+        ++sends;
+        const Sent sent = sendInsideTheLoops(each, road, doc);
+        reached.insert(sent.loops.begin(), sent.loops.end());
+        walked += sent.roadCame;
+        underModal += sent.underModal;
+        for (const std::string& fault : sent.faults)
+            faults.push_back(each.name + ": " + fault);
+        closeEvery();
+        fs::remove_all(folder / "browser");
+    }
+    GetEngineSettings().autoReload = 0;
+    std::map<std::string, int> byRoom;
+    for (const std::size_t loop : reached)
+        ++byRoom[loops[loop].room()];
+    std::cout << "[ loops ] " << nameOf(road) << ", slice " << slice + 1 << " of " << kLoopSlices << ": "
+              << loops.size() << " found, " << reached.size() << " run by " << sends << " roads sent, the road came inside "
+              << walked << " (" << underModal << " under a modal window that keeps a person from it); by room:";
+    for (const auto& [room, count] : byRoom)
+        std::cout << " " << room << " " << count << ";";
+    std::cout << std::endl;
+    for (const std::size_t loop : reached)
+        std::cout << "[ loop ] " << loops[loop].name() << " | " << loops[loop].text << std::endl;
+    EXPECT_GT(walked, 0);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EveryNestedLoop,
+    ::testing::Combine(::testing::Values(EndingRoad::Reload, EndingRoad::AutoSave, EndingRoad::Close,
+                           EndingRoad::SessionEndYes, EndingRoad::FolderRemoved),
+        ::testing::Range(0, kLoopSlices)),
+    [](const ::testing::TestParamInfo<std::tuple<EndingRoad, int>>& info) {
+        return std::string(nameOf(std::get<0>(info.param))) + "_" + std::to_string(std::get<1>(info.param) + 1) + "of"
+            + std::to_string(kLoopSlices);
+    });
+
+// The census: every road sent once with no freeing road, the loops each runs marked. A loop
+// found in the sources that no road runs must be on the list of those left out, with the reason;
+// an entry of that list that names no loop, or names one a road runs, is stale.
+class NestedLoopCensus : public EveryNestedLoop {};
+
+TEST_P(NestedLoopCensus, EveryLoopFoundIsRunByARoadOrLeftOutWithTheReason)
+{
+    const std::vector<enginetest::CommandRoad> roads = everyRoad();
+    ASSERT_FALSE(roads.empty());
+    std::set<std::size_t> reached;
+    // Each road on the walk's picture opened afresh, as the walk sends it.
+    for (const enginetest::CommandRoad& each : roads) {
+        if (each.name.rfind("browser menu", 0) == 0)
+            enginetest::ShowBrowser(*frame, browserFolder());
+        CImageDoc* doc = current = Open("walk.bmp");
+        if (!doc)
+            break;
+        Invert(doc);
+        if (offered(each.command)) {
+            const Sent sent = sendInsideTheLoops(each, EndingRoad::None, doc);
+            reached.insert(sent.loops.begin(), sent.loops.end());
+        }
+        closeEvery();
+    }
+    std::map<std::string, std::array<int, 3>> byRoom; // found, run, left out
+    std::vector<std::string> unreached, stale;
+    std::map<const LeftOut*, int> used;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        std::array<int, 3>& room = byRoom[loops[i].room()];
+        ++room[0];
+        const LeftOut* out = leftOut(loops[i]);
+        if (reached.count(i))
+            ++room[1];
+        else if (out)
+            ++room[2], ++used[out];
+        else
+            unreached.push_back(loops[i].name() + " | " + loops[i].text);
+    }
+    for (const LeftOut& each : kLoopsLeftOut)
+        if (!used.count(&each))
+            stale.push_back(std::string(each.file) + " " + each.line);
+    std::cout << "[ loops ] " << loops.size() << " found, " << reached.size() << " run by the " << roads.size()
+              << " roads" << std::endl;
+    for (const auto& [room, counts] : byRoom)
+        std::cout << "[ room ] " << room << ": " << counts[0] << " found, " << counts[1] << " run, " << counts[2]
+                  << " left out" << std::endl;
+    for (const std::size_t loop : reached)
+        std::cout << "[ run ] " << loops[loop].name() << " | " << loops[loop].text << std::endl;
+    std::string unreachedText;
+    for (const std::string& loop : unreached)
+        unreachedText += loop + "\n";
+    EXPECT_TRUE(unreached.empty()) << unreached.size() << " loops no road runs and no entry leaves out:\n"
+                                   << unreachedText;
+    EXPECT_TRUE(stale.empty()) << "entries that leave out no loop: " << ::testing::PrintToString(stale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, NestedLoopCensus, ::testing::Values(std::make_tuple(EndingRoad::None, 0)),
+    [](const ::testing::TestParamInfo<std::tuple<EndingRoad, int>>&) { return std::string("EveryRoad"); });
 
 } // namespace
 } // namespace engine

@@ -127,6 +127,14 @@ inline std::vector<CommandRoad> KeyRoads(engine::CMainFrame& frame)
     return found;
 }
 
+// What a walk does inside the menu a road opens, before the road's item is chosen: the menu's
+// loop is one of the nested loops another road may run in.
+inline std::function<void()>& WhileRoadMenuIsOpen()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The items of a menu and its submenus, each sent by choosing it from the menu opened anew.
 inline void MenuItemRoads(
     QMenu& menu, const std::string& path, std::vector<CommandRoad>& found, const std::function<void(unsigned)>& choose)
@@ -143,6 +151,8 @@ inline void MenuItemRoads(
 inline void ChoosePictureMenuItem(engine::CImageObjectView& view, unsigned id)
 {
     engine::CImageObjectView::ContextMenuRunner() = [id](QMenu& menu, QPoint) {
+        if (WhileRoadMenuIsOpen())
+            WhileRoadMenuIsOpen()();
         for (QAction* action : menu.findChildren<QAction*>(QString::number(id)))
             if (action->isEnabled()) {
                 action->trigger();
@@ -208,6 +218,8 @@ inline void OpenListMenu(QWidget* list)
 inline void ChooseBrowserMenuItem(QWidget* list, unsigned id)
 {
     engine::SetMenuTracker([id](QMenu& menu, const QPoint&) -> QAction* {
+        if (WhileRoadMenuIsOpen())
+            WhileRoadMenuIsOpen()();
         for (QAction* action : menu.findChildren<QAction*>())
             if (action->data().toUInt() == id && !action->menu())
                 return action->isEnabled() ? action : nullptr;

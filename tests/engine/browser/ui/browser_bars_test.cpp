@@ -2,10 +2,12 @@
 // without a window made, docking and showing a folder in the view the list type chooses, the
 // caption, closing while the tree fills, and the frame's browser commands.
 #include "engine/browser/ui/CBrowserBars.h"
+#include "engine/browser/ui/CBrowserJobHost.h"
 
 #include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ui/BrowserShellCommands.h"
 #include "engine/browser/ui/CFolderTreeView.h"
+#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/browser/ui/CThumbnailView.h"
 #include "engine/browser/ShellItems.h"
 #include "engine/core/BrowserSettings.h"
@@ -19,6 +21,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/memory.h"
+#include "platform/msgbox.h"
 #include "platform/process_params.h"
 #include "platform/profile.h"
 #include "tests/engine/browser/scratch.h"
@@ -694,6 +697,59 @@ TEST_F(BrowserBarsTest, AFolderDraggedFromTheTreeWithTheRightButtonAsksWhatToDoW
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(fs::exists(folder + "/target/inner/a.txt"));
     EXPECT_TRUE(fs::exists(folder + "/inner/a.txt"));
+}
+
+// A folder's menu in the tree stays open while another program removes the folder and the watch
+// drops it from the tree: the verb chosen afterwards acts on nothing, and nothing is made where
+// the folder was.
+TEST_F(BrowserBarsTest, AFolderRemovedWhileItsTreeMenuIsOpenIsLeftAlone)
+{
+    scratch.write("pictures/copied.txt", "copied");
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    CFolderTreeView* view = tree->tree();
+    std::vector<std::string> boxes;
+    const platform::MessageBoxHandler before = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return platform::IDOK;
+    });
+    for (const int verb : { kVerbExplore, kVerbPaste }) {
+        scratch.write("pictures/inner/a.txt");
+        // The tree read afresh, as its bar's showing does, holds the new folder.
+        view->RefreshTree();
+        view->SelectPathByDrive(folder);
+        view->expand(view->Folders().IndexOf(view->CurrentFolder()));
+        QApplication::processEvents();
+        FolderNode* inner = view->Folders().FindPath(folder + "/inner");
+        ASSERT_NE(inner, nullptr);
+        SetClipboardFiles({ folder + "/copied.txt" }, false);
+        bool dropped = false;
+        SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+            fs::remove_all(folder + "/inner");
+            dropped = testwait::Until([&] { return !view->Folders().FindPath(folder + "/inner"); }, 2000);
+            for (QAction* action : menu.actions())
+                if (action->text().toStdString() == ShellVerbTable[std::size_t(verb)])
+                    return action;
+            ADD_FAILURE() << "no verb " << ShellVerbTable[std::size_t(verb)];
+            return nullptr;
+        });
+        view->scrollTo(view->Folders().IndexOf(inner));
+        const QRect rect = view->visualRect(view->Folders().IndexOf(inner));
+        ASSERT_TRUE(rect.isValid()) << "the folder shows in the tree";
+        const QPoint at = rect.center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->Folders().IndexOf(view->CurrentFolder())).center());
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &click);
+        SetMenuTracker({});
+        view->JobHost().WaitForBrowserJobs();
+        QApplication::processEvents();
+        EXPECT_TRUE(dropped) << verb;
+        EXPECT_FALSE(fs::exists(folder + "/inner")) << verb;
+        EXPECT_EQ(view->CurrentFolder()->path, folder) << verb;
+        EXPECT_TRUE(boxes.empty()) << verb << ": " << ::testing::PrintToString(boxes);
+    }
+    platform::SetMessageBoxHandler(before);
 }
 
 } // namespace

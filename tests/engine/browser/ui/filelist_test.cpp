@@ -910,4 +910,32 @@ TEST_F(FileListTest, TheMenuKeyOpensTheSelectionsMenuOrTheListsOwn)
     EXPECT_TRUE(override.isAccepted());
 }
 
+// A folder's menu stays open while another program removes the folder and the watch drops its
+// row: Explore chosen afterwards goes nowhere, whether the folder or the shown one went.
+TEST_F(FileListTest, AFolderRemovedWhileItsMenuIsOpenIsNotExploredAfterwards)
+{
+    for (const bool shownFolderGoes : { false, true }) {
+        fs::create_directories(folder / "sub");
+        show(folder);
+        ASSERT_GE(rowOf("sub"), 0);
+        host.navigations.clear();
+        bool dropped = false;
+        SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+            fs::remove_all(shownFolderGoes ? folder : folder / "sub");
+            dropped = testwait::Until([&] { return rowOf("sub") < 0; }, 2000);
+            return findAction(menu, QString::fromStdString(ShellVerbTable[kVerbExplore]));
+        });
+        const QPoint at = centreOf(rowOf("sub"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        SetMenuTracker({});
+        EXPECT_TRUE(dropped) << shownFolderGoes;
+        EXPECT_TRUE(host.navigations.empty()) << shownFolderGoes;
+        fs::create_directories(folder);
+    }
+}
+
 } // namespace

@@ -242,6 +242,51 @@ TEST_F(PrintJobsTest, FilePrintInTheEditorPrintsOrSaysWhyNot)
     StopEngineWithWindows();
 }
 
+// Two copies of the picture asked for, and the picture closed through File > Close while the
+// Printing window shows: the copies print to the end with the name in their header, from what the
+// print took before the picture went.
+TEST_F(PrintJobsTest, ThePictureClosedWhileItsCopiesPrintLeavesThePrintWhole)
+{
+    CMainFrame* frame = enginetest::StartEditorFrame();
+    ASSERT_TRUE(frame);
+    const std::string picture = std::string(TESS_BUILD_DIR) + "/print-then-close.png";
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+    CImageDoc* doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
+    ASSERT_TRUE(doc);
+    enginetest::ShowAndFocus(frame, doc);
+    GetBrowserSettings().printHeader = 1;
+    PdfPrinters printers("closed", 100);
+    QObject waiting;
+    enginetest::AnswerWhenModal(&waiting, [](QDialog& sheet) {
+        auto* copies = sheet.findChild<CPrint1Dlg*>()->copiesEdit();
+        QTest::mouseClick(copies, Qt::LeftButton, {}, QPoint(4, copies->height() / 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "2");
+        QTest::mouseClick(sheet.findChild<QAbstractButton*>("1"), Qt::LeftButton);
+    });
+    bool closed = false;
+    QTimer closing;
+    closing.setInterval(1);
+    QObject::connect(&closing, &QTimer::timeout, [&] {
+        if (!PrintingDialog() || closed)
+            return;
+        closed = true;
+        EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Close" }));
+    });
+    closing.start();
+    EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Print...\tCtrl+P" }));
+    closing.stop();
+    EXPECT_TRUE(closed) << "the Printing window never showed";
+    EXPECT_EQ(TheEngineApp()->FindOpenDocument(picture), nullptr);
+    ASSERT_EQ(printers.jobs(), 1);
+    const std::string text = CommandOutput("pdftotext -layout '" + printers.job(1) + "' -");
+    EXPECT_NE(text.find("print-then-close.png"), std::string::npos) << text;
+    EXPECT_EQ(PrintingDialog(), nullptr) << "the Printing window goes with its job";
+    StopEngineWithWindows();
+}
+
 TEST_F(PrintJobsTest, TheEditorReachesThePrintingThroughItsServices)
 {
     const PrintServices& services = GetPrintServices();
