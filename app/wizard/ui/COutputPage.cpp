@@ -234,6 +234,8 @@ void COutputPage::OnWizardFinish()
     }
     if (!DoDataExchange(true))
         return;
+    if (!HasPhotosToWrite())
+        return;
     if (folderCombo_ && outputFolder.empty()) {
         platform::MessageBox(design_.emptyFolderMessage, {}, platform::MB_OK);
         return;
@@ -259,7 +261,7 @@ void COutputPage::OnWizardFinish()
 
 void COutputPage::OnPreview()
 {
-    if (runState != kIdle || !DoDataExchange(true) || !CheckBeforeRun())
+    if (runState != kIdle || !DoDataExchange(true) || !HasPhotosToWrite() || !CheckBeforeRun())
         return;
     SaveSettings();
     previewFlag = 1;
@@ -273,6 +275,15 @@ void COutputPage::SetRunButtons(bool running)
     // One run at a time: Preview waits for the end of any run, not only of its own.
     if (previewButton_)
         previewButton_->setEnabled(!running);
+}
+
+bool COutputPage::HasPhotosToWrite() const
+{
+    const ProjectSettings* record = CurrentProject();
+    if (record && !record->photos.empty())
+        return true;
+    platform::MessageBox(design_.noPhotosMessage, {}, platform::MB_OK | platform::MB_ICONINFORMATION);
+    return false;
 }
 
 void COutputPage::StartRun(int runAfterWriting)
