@@ -234,8 +234,6 @@ void COutputPage::OnWizardFinish()
     }
     if (!DoDataExchange(true))
         return;
-    if (!HasPhotosToWrite())
-        return;
     if (folderCombo_ && outputFolder.empty()) {
         platform::MessageBox(design_.emptyFolderMessage, {}, platform::MB_OK);
         return;
@@ -250,7 +248,7 @@ void COutputPage::OnWizardFinish()
         folderCombo_->setFocus();
         return;
     }
-    if (!CheckBeforeRun())
+    if (!CheckBeforeRun() || !HasPhotosToWrite())
         return;
     if (folderCombo_)
         folderCombo_->SaveHistory();
@@ -261,7 +259,7 @@ void COutputPage::OnWizardFinish()
 
 void COutputPage::OnPreview()
 {
-    if (runState != kIdle || !DoDataExchange(true) || !HasPhotosToWrite() || !CheckBeforeRun())
+    if (runState != kIdle || !DoDataExchange(true) || !CheckBeforeRun() || !HasPhotosToWrite())
         return;
     SaveSettings();
     previewFlag = 1;

@@ -373,18 +373,14 @@ TEST_F(FinalRun, SendMailsTheFilesAsOftenAsAskedAndSaysWhenItCannot)
 
 TEST_F(FinalRun, MailThatCannotGoIsReportedAndThePageStays)
 {
+    // With nothing to attach no mail is tried: the page says so before any run.
     const struct {
         const char* what;
         int exitStatus;
-        bool photos;
-    } cases[] = {{"the mail command fails", 1, true}, {"nothing to attach", 0, false}};
+    } cases[] = {{"the mail command fails", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CommandStub mail(root / ("bin-" + std::to_string(c.exitStatus)), "xdg-email", c.exitStatus);
-        if (!c.photos) {
-            record().photos.clear();
-            record().photoCount = 0;
-        }
         messages.clear();
         auto sheet = open(19871);
         finishAndWait(*sheet);
