@@ -614,10 +614,10 @@ bool FramingRun::NextSaved(Outcome& outcome)
             continue;
         }
         const std::size_t index = next_++;
-        if (job.state == Job::kDone && job.ok && job.workDone) {
+        if (job.state == Job::kDone && job.ok) {
             outcome.index = index;
             outcome.record = job.record;
-            outcome.workDone = 1;
+            outcome.workDone = job.workDone;
             return true;
         }
     }

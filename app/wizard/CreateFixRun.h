@@ -145,9 +145,9 @@ public:
     void Retry();
     // No photo starts any more and none is saved from now on; a save under way completes.
     void Stop();
-    // After Stop: the photos framed and saved all the same (finished before Stop and not yet
-    // given by Next, or saved while it came), in order, each once; waits for the work under
-    // way. False when no more are left.
+    // After Stop: the photos whose framed file stands all the same (framed and saved, or an
+    // earlier run's taken up, before Stop and not yet given by Next, or saved while it came), in
+    // order, each once; waits for the work under way. False when no more are left.
     bool NextSaved(Outcome& outcome);
 
 private:

@@ -103,6 +103,18 @@ std::string GetStyleFilePath(const std::string& name)
     return IsValidFileName(path) ? path : std::string();
 }
 
+std::string GetSavedStyleFilePath(const std::string& name)
+{
+    if (std::string path = GetStyleFilePath(name); !path.empty())
+        return path;
+    // Earlier builds saved styles under names now refused for new ones (blanks at either end, a
+    // dot at the end): such a file is still the person's own style.
+    if (!IsSafeChildName(name))
+        return {};
+    std::string path = JoinPath(GetStylesFolder(), name) + ".tqs";
+    return IsValidFileName(path) && GetPathType(path) == kPathFile ? path : std::string();
+}
+
 namespace {
 
 // The project's working folder without creating it; empty as for GetProjectWorkFolder.
@@ -259,7 +271,7 @@ int SaveProjectFile(const std::string& name, int style)
 
 int LoadProjectFile(ProjectSettings& record, const std::string& name, int style, EntriesOutsideProject* outside)
 {
-    const std::string path = style ? GetStyleFilePath(name) : GetProjectFilePath(name);
+    const std::string path = style ? GetSavedStyleFilePath(name) : GetProjectFilePath(name);
     if (path.empty() || GetPathType(path) != kPathFile || !isWritableFile(path))
         return 0;
     std::optional<std::string> bytes = platform::ReadFileBytes(path);
@@ -292,7 +304,7 @@ std::vector<StyleFileEntry> ListStyleFiles()
         if (path.extension() != ".tqs" || !it->is_regular_file(kindError))
             continue;
         StyleFileEntry entry { path.stem().string(), {} };
-        if (GetStyleFilePath(entry.name).empty())
+        if (GetSavedStyleFilePath(entry.name).empty())
             continue; // a name that could not be loaded by its name
         ProjectSettings stored;
         if (LoadProjectFile(stored, entry.name, 1))

@@ -66,6 +66,9 @@ void RemoveUnsavedFrames(const ProjectSettings& record);
 // The style file "<Styles folder>/<name>.tqs"; empty when the name cannot stand as a file name or
 // is refused as a project's name would be (blanks around it, a dot at its end, dots only).
 std::string GetStyleFilePath(const std::string& name);
+// The file of a style already saved under that name: also a name refused for a new style, when
+// a style file of that name is there (earlier builds saved such names). Empty otherwise.
+std::string GetSavedStyleFilePath(const std::string& name);
 
 // One saved style: its name (the file's, without ".tqs") and the description stored in it
 // (empty when the file cannot be read).

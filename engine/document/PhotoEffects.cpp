@@ -6,17 +6,62 @@
 #include "engine/document/EffectHelpers.h"
 #include "engine/pixel/blur_iir.h"
 #include "engine/res/resource.h"
+#include "platform/msgbox.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
 namespace {
 
 constexpr double kLargestShadowSide = 1 << 29;
+
+// Where the shadow of a shape goes and what canvas it needs.
+struct ShadowPlace {
+    int width = 0, height = 0, x = 0, y = 0;
+    long long canvasW = 0, canvasH = 0, ox = 0, oy = 0;
+};
+
+enum class ShadowFit { kNothing, kFits, kTooLarge };
+
+// The shadow of the shape box x1, y1, x2, y2 blurred by r and moved by dx, dy, and the canvas
+// grown to take it when asked: too large when the shadow, or that canvas, is larger than a layer
+// may be. Worked out wide: offsets from the record may be anything.
+ShadowFit PlaceShadow(int x1, int y1, int x2, int y2, double r, int dx, int dy, bool enlarge, int widthLimit,
+    int heightLimit, int canvasW, int canvasH, ShadowPlace& place)
+{
+    const double wide = (x2 - x1) + 2 * r, high = (y2 - y1) + 2 * r;
+    if (wide < 1 || high < 1)
+        return ShadowFit::kNothing;
+    if (wide > kLargestShadowSide || high > kLargestShadowSide
+        || !LayerSizeAllowed(static_cast<long long>(wide), static_cast<long long>(high)))
+        return ShadowFit::kTooLarge;
+    place.width = static_cast<int>(wide);
+    place.height = static_cast<int>(high);
+    long long left = static_cast<int>(x1 - r), top = static_cast<int>(y1 - r);
+    place.canvasW = canvasW, place.canvasH = canvasH, place.ox = 0, place.oy = 0;
+    if (enlarge) {
+        if (left + dx < 0)
+            place.ox = -(left + dx), left = -static_cast<long long>(dx), place.canvasW = canvasW + place.ox;
+        if (top + dy < 0)
+            place.oy = -(top + dy), top = -static_cast<long long>(dy), place.canvasH = canvasH + place.oy;
+        place.canvasW = std::max(place.canvasW, dx + left + place.width);
+        place.canvasH = std::max(place.canvasH, dy + top + place.height);
+        if (widthLimit)
+            place.canvasW = widthLimit;
+        if (heightLimit)
+            place.canvasH = heightLimit;
+        // Nor is a canvas grown past what a layer may be: the photo's layer takes its size.
+        if (!LayerSizeAllowed(place.canvasW, place.canvasH) || place.ox > INT_MAX || place.oy > INT_MAX)
+            return ShadowFit::kTooLarge;
+    }
+    place.x = static_cast<int>(left), place.y = static_cast<int>(top);
+    return ShadowFit::kFits;
+}
 
 } // namespace
 
@@ -63,80 +108,75 @@ bool CImageDoc::DropShadow(
     if (!caster || !caster->GetImage() || !selection)
         return true;
     const int canvasW = canvasWidth, canvasH = canvasHeight;
-    UndoGroupScope group(*this, res::IDS_UNDO_DROP_SHADOW);
-    if (caster->kind == kLayerImage && !caster->image->alpha)
-        caster->AddAlpha(255);
+    // The shape lies inside the canvas, so the shadow of the whole canvas is the largest there
+    // can be. Only when that one would be too large can the real shape's be: that is known once
+    // the alpha plane and the shape are made, and a refusal then takes them back with the
+    // selection and leaves no step, whatever the undo levels.
+    ShadowPlace largest;
+    std::optional<OwnWork> work;
+    if (PlaceShadow(0, 0, canvasW, canvasH, blurRadius, dx, dy, enlargeCanvas, widthLimit, heightLimit, canvasW,
+            canvasH, largest)
+        == ShadowFit::kTooLarge)
+        work.emplace(*this);
 
-    std::unique_ptr<SelectionStash> stash;
-    if (!selection->IsEmpty())
-        stash = std::make_unique<SelectionStash>(*this, nullptr);
-    else
-        caster->SelectOpaquePixels();
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!GetSelectionBox(&x1, &y1, &x2, &y2))
-        x1 = 0, y1 = 0, x2 = canvasW, y2 = canvasH; // no shape: the whole canvas
-    const double wide = (x2 - x1) + 2 * blurRadius, high = (y2 - y1) + 2 * blurRadius;
-    if (wide < 1 || high < 1)
-        return true;
-    // A shadow no layer could hold is refused before anything of its size is allocated.
-    if (wide > kLargestShadowSide || high > kLargestShadowSide
-        || !LayerSizeAllowed(static_cast<long long>(wide), static_cast<long long>(high)))
-        return false;
-    const int shadowW = static_cast<int>(wide), shadowH = static_cast<int>(high);
-    int sx = static_cast<int>(x1 - blurRadius), sy = static_cast<int>(y1 - blurRadius);
+    const auto cast = [&]() -> ShadowFit {
+        UndoGroupScope group(*this, res::IDS_UNDO_DROP_SHADOW);
+        if (caster->kind == kLayerImage && !caster->image->alpha)
+            caster->AddAlpha(255);
 
-    if (enlargeCanvas) {
-        // Worked out wide: offsets from the record may be anything.
-        long long ox = 0, oy = 0, newW = canvasW, newH = canvasH, left = sx, top = sy;
-        if (left + dx < 0)
-            ox = -(left + dx), left = -static_cast<long long>(dx), newW = canvasW + ox;
-        if (top + dy < 0)
-            oy = -(top + dy), top = -static_cast<long long>(dy), newH = canvasH + oy;
-        newW = std::max(newW, dx + left + shadowW);
-        newH = std::max(newH, dy + top + shadowH);
-        if (widthLimit)
-            newW = widthLimit;
-        if (heightLimit)
-            newH = heightLimit;
-        // Nor is a canvas grown past what a layer may be: the photo's layer takes its size.
-        if (!LayerSizeAllowed(newW, newH) || ox > INT_MAX || oy > INT_MAX)
-            return false;
-        sx = static_cast<int>(left), sy = static_cast<int>(top);
-        if (newW != canvasW || newH != canvasH)
-            SetCanvasSize(static_cast<int>(newW), static_cast<int>(newH), static_cast<int>(ox), static_cast<int>(oy),
-                res::IDS_UNDO_DROP_SHADOW, 0);
-    }
+        std::unique_ptr<SelectionStash> stash;
+        if (!selection->IsEmpty())
+            stash = std::make_unique<SelectionStash>(*this, nullptr);
+        else
+            caster->SelectOpaquePixels();
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!GetSelectionBox(&x1, &y1, &x2, &y2))
+            x1 = 0, y1 = 0, x2 = canvasW, y2 = canvasH; // no shape: the whole canvas
+        // A shadow no layer could hold is refused before anything of its size is allocated.
+        ShadowPlace place;
+        const ShadowFit fit = PlaceShadow(
+            x1, y1, x2, y2, blurRadius, dx, dy, enlargeCanvas, widthLimit, heightLimit, canvasW, canvasH, place);
+        if (fit != ShadowFit::kFits)
+            return fit;
+        if (enlargeCanvas && (place.canvasW != canvasW || place.canvasH != canvasH))
+            SetCanvasSize(static_cast<int>(place.canvasW), static_cast<int>(place.canvasH), static_cast<int>(place.ox),
+                static_cast<int>(place.oy), res::IDS_UNDO_DROP_SHADOW, 0);
 
-    // Transparent until the shape is filled in.
-    std::unique_ptr<CDibImage> image = NewLayerImage(shadowW, shadowH, 24, false);
-    if (!image->CreateAlpha(0))
-        throw std::bad_alloc();
-    // A layer's opacity is a percentage; anything outside it means none or full.
-    CSprite* shadow = CreateLayer(
-        image.release(), LoadResCString(res::IDS_LAYER_DROP_SHADOW), std::clamp(opacity, 0, 100), 0, this);
-    AddLayer(shadow, -1);
-    shadow->SetPosition(sx, sy);
-    {
-        SavedColours colours;
-        GetEngineSettings().backgroundColor = colour;
-        FillSelection(shadow->image, kFillKindBackground);
-    }
-    selection->Clear(true);
-    ResetSelectionOutline();
-    shadow->lockTransparency = 0;
-    if (blurRadius >= 1.0)
-        GaussianBlurIIR(this, shadow->image, blurRadius, blurRadius);
-    shadow->MoveBy(dx, dy, true);
+        // Transparent until the shape is filled in.
+        std::unique_ptr<CDibImage> image = NewLayerImage(place.width, place.height, 24, false);
+        if (!image->CreateAlpha(0))
+            throw std::bad_alloc();
+        // A layer's opacity is a percentage; anything outside it means none or full.
+        CSprite* shadow = CreateLayer(
+            image.release(), LoadResCString(res::IDS_LAYER_DROP_SHADOW), std::clamp(opacity, 0, 100), 0, this);
+        AddLayer(shadow, -1);
+        shadow->SetPosition(place.x, place.y);
+        {
+            SavedColours colours;
+            GetEngineSettings().backgroundColor = colour;
+            FillSelection(shadow->image, kFillKindBackground);
+        }
+        selection->Clear(true);
+        ResetSelectionOutline();
+        shadow->lockTransparency = 0;
+        if (blurRadius >= 1.0)
+            GaussianBlurIIR(this, shadow->image, blurRadius, blurRadius);
+        shadow->MoveBy(dx, dy, true);
 
-    if (stash) {
-        // The shadow lies above the caster: the selected shape is cut out of it to show through.
-        stash->Release();
-        EraseSelectedArea(shadow->image);
-    } else {
-        MoveLayerUp(caster);
-    }
-    SetActiveLayer(caster);
-    return true;
+        if (stash) {
+            // The shadow lies above the caster: the selected shape is cut out of it to show through.
+            stash->Release();
+            EraseSelectedArea(shadow->image);
+        } else {
+            MoveLayerUp(caster);
+        }
+        SetActiveLayer(caster);
+        return ShadowFit::kFits;
+    };
+    const ShadowFit fit = cast();
+    if (fit == ShadowFit::kTooLarge && work)
+        work->TakeBack();
+    return fit != ShadowFit::kTooLarge;
 }
 
 bool CImageDoc::AddDropShadow(
@@ -158,7 +198,11 @@ void CImageDoc::OnRoundCorners(int size)
 void CImageDoc::OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge)
 {
     SetViewMode(kViewEdit);
-    DropShadow(dx, dy, size, opacity, colour, allowEnlarge, 0, 0);
+    if (!DropShadow(dx, dy, size, opacity, colour, allowEnlarge, 0, 0)) {
+        platform::MessageBox("The drop shadow would be larger than a picture can be. Choose a smaller size, or "
+                             "make the picture smaller first.");
+        return;
+    }
     if (!allowEnlarge)
         UpdateAllViews(kHintRefreshActiveImage, nullptr);
 }

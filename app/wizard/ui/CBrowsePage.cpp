@@ -56,7 +56,8 @@ bool IsImageFileType(FileTypeCode code)
 
 CBrowsePage::CBrowsePage()
     : COutputPage({res::IDD_PHOTO_BROWSER, res::IDS_PHOTO_BROWSER_TITLE, res::IDS_PHOTO_BROWSER_SUBTITLE, "Create",
-                   "Select or enter an output folder", "Enter output folder first", true, false, 2})
+                   "Select or enter an output folder", "Enter output folder first", true, false, 2,
+                   "There are no photos to show in the photo browser. Add photos in Step 2 (Add Photos) first."})
 {
     auto* useImage = new QRadioButton("Use Image");
     useImage->setObjectName(id(res::IDC_BANNER_IMAGE));

@@ -248,7 +248,7 @@ void COutputPage::OnWizardFinish()
         folderCombo_->setFocus();
         return;
     }
-    if (!CheckBeforeRun())
+    if (!CheckBeforeRun() || !HasPhotosToWrite())
         return;
     if (folderCombo_)
         folderCombo_->SaveHistory();
@@ -259,7 +259,7 @@ void COutputPage::OnWizardFinish()
 
 void COutputPage::OnPreview()
 {
-    if (runState != kIdle || !DoDataExchange(true) || !CheckBeforeRun())
+    if (runState != kIdle || !DoDataExchange(true) || !CheckBeforeRun() || !HasPhotosToWrite())
         return;
     SaveSettings();
     previewFlag = 1;
@@ -273,6 +273,15 @@ void COutputPage::SetRunButtons(bool running)
     // One run at a time: Preview waits for the end of any run, not only of its own.
     if (previewButton_)
         previewButton_->setEnabled(!running);
+}
+
+bool COutputPage::HasPhotosToWrite() const
+{
+    const ProjectSettings* record = CurrentProject();
+    if (record && !record->photos.empty())
+        return true;
+    platform::MessageBox(design_.noPhotosMessage, {}, platform::MB_OK | platform::MB_ICONINFORMATION);
+    return false;
 }
 
 void COutputPage::StartRun(int runAfterWriting)

@@ -38,6 +38,7 @@ public:
         bool preview;                   // the page offers a Preview run
         bool cancelDisabledWhileRunning;
         int kind; // what the writer makes: 0 renamed files, 1 slideshow, 2 photo browser
+        const char* noPhotosMessage; // shown by Finish and Preview when the project holds no photo
     };
 
     explicit COutputPage(const Design& design);
@@ -120,6 +121,9 @@ protected:
     void SetRunButtons(bool running);
 
 private:
+    // False, after saying so, when the project holds no photo to write: a run would make an
+    // empty folder, or a mail without attachments, and call it done.
+    bool HasPhotosToWrite() const;
     void StartRun(int runAfterWriting);
     platform::LRESULT OnProgressMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
 

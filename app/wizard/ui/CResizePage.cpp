@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -326,6 +327,35 @@ int CResizePage::OnStartCreate()
 
     StatusLine status(status_);
     const std::string fingerprint = FramingFingerprint(*project);
+    // Where each photo stands in the project: a photo framed ahead of one the run stopped at is
+    // listed in its place, not after it.
+    std::map<std::string, std::size_t> order;
+    for (std::size_t j = 0; j < working.size(); ++j)
+        order.emplace(working[j], j);
+    const auto placeOf = [&order](QListWidgetItem* item) {
+        const PhotoRecordPtr record = RecordOfItem(item);
+        const auto found = record ? order.find(record->workingFile) : order.end();
+        return found == order.end() ? std::size_t(0) : found->second;
+    };
+    const auto takeFramed = [&](const FramingRun::Outcome& outcome) {
+        // Framed now, or taken up as made with these settings.
+        project->framedWith[outcome.record->outputPath] = fingerprint;
+        // Made anew, or taken up as made: what counts is the run's file. A file made
+        // anew is a change to save, or the saved one comes back at the next opening.
+        if (outcome.workDone) {
+            project->fixedFiles.erase(outcome.record->outputPath);
+            project->unchanged = 0;
+        }
+        QListWidgetItem* item = NewPhotoItem(outcome.record);
+        ShowPhotoThumbnail(item, *outcome.record);
+        const auto found = order.find(outcome.record->workingFile);
+        const std::size_t place = found == order.end() ? SIZE_MAX : found->second;
+        int row = list_->count();
+        while (row > 0 && placeOf(list_->item(row - 1)) > place)
+            --row;
+        list_->insertItem(row, item);
+        ++doneCount_;
+    };
     {
         FramingRun run(*project);
         run.Start(photos);
@@ -339,18 +369,7 @@ int CResizePage::OnStartCreate()
             const FramingRun::Photo& photo = photos[outcome.index];
             workDone_ = outcome.workDone;
             if (outcome.record) {
-                // Framed now, or taken up as made with these settings.
-                project->framedWith[outcome.record->outputPath] = fingerprint;
-                // Made anew, or taken up as made: what counts is the run's file. A file made
-                // anew is a change to save, or the saved one comes back at the next opening.
-                if (outcome.workDone) {
-                    project->fixedFiles.erase(outcome.record->outputPath);
-                    project->unchanged = 0;
-                }
-                QListWidgetItem* item = NewPhotoItem(outcome.record);
-                ShowPhotoThumbnail(item, *outcome.record);
-                list_->addItem(item);
-                ++doneCount_;
+                takeFramed(outcome);
             } else {
                 int answer = kSkipPhoto;
                 if (!skipAll_) {
@@ -385,6 +404,12 @@ int CResizePage::OnStartCreate()
             if (abortRequested_)
                 break;
         }
+        // Photos the workers framed and saved ahead of the one the run stopped at are framed:
+        // they are listed, not named as still to make.
+        run.Stop();
+        while (run.NextSaved(outcome))
+            if (outcome.record)
+                takeFramed(outcome);
     }
 
     if (abortRequested_) {

@@ -52,9 +52,36 @@ namespace {
 namespace fs = std::filesystem;
 
 // A number box of the adjustments: Enter takes the typed value and stays on the page. The plain
-// box lets Enter on to the sheet, whose default button would leave the step.
+// box lets Enter on to the sheet, whose default button would leave the step. The Undo and Redo
+// keys are the photo's, as everywhere on the page: the box does not keep them for its text.
 class AdjustmentSpinBox : public QSpinBox {
+public:
+    AdjustmentSpinBox() { lineEdit()->installEventFilter(this); }
+
 protected:
+    static bool photoKey(QEvent* event)
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo);
+    }
+    bool event(QEvent* event) override
+    {
+        if (photoKey(event)) {
+            event->ignore();
+            return true;
+        }
+        return QSpinBox::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (photoKey(event)) {
+            event->ignore();
+            return true;
+        }
+        return QSpinBox::eventFilter(watched, event);
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         QSpinBox::keyPressEvent(event);
@@ -374,7 +401,7 @@ void CResizePage::buildFixPanel(QWidget* panel)
         resetControls(kind);
     EnableFixControls(false);
 
-    // The keys work wherever the focus is on the page, but an edit keeps them for its own text.
+    // The keys work wherever the focus is on the page.
     auto* undo = new QShortcut(QKeySequence::Undo, this, this, [this] { OnUndo(); });
     auto* redo = new QShortcut(QKeySequence::Redo, this, this, [this] { OnRedo(); });
     undo->setContext(Qt::WidgetWithChildrenShortcut);
@@ -390,9 +417,14 @@ void CResizePage::EnableFixControls(bool on)
 
 void CResizePage::updateUndoButton()
 {
-    if (undoButton_)
-        undoButton_->setEnabled(
-            runState_ == 2 && (pendingAdjustment_ != kNoAdjustment || (currentDoc_ && currentDoc_->CanUndo())));
+    if (!undoButton_)
+        return;
+    const bool on = runState_ == 2 && (pendingAdjustment_ != kNoAdjustment || (currentDoc_ && currentDoc_->CanUndo()));
+    // A button going off hands the keyboard on to the next control, which may keep the keys or
+    // lie outside the page: the photo takes it, so that the Redo key works at once.
+    if (!on && undoButton_->hasFocus() && preview_)
+        preview_->setFocus(Qt::OtherFocusReason);
+    undoButton_->setEnabled(on);
 }
 
 void CResizePage::OnUndo()
@@ -499,6 +531,15 @@ CDibImage* CResizePage::OpenFramedImage(const ProcessedPhoto& record)
 
 void CResizePage::showPhoto(int item)
 {
+    // The list follows the view: the status line tells of the photo on view, and Back to
+    // Thumbnail finds that photo selected. A selection the view was opened on stays while it
+    // shows the photo the selection starts with.
+    if (QListWidgetItem* shown = list_->item(item)) {
+        if (list_->currentItem() != shown || !shown->isSelected())
+            list_->setCurrentItem(shown, QItemSelectionModel::ClearAndSelect);
+        list_->scrollToItem(shown);
+        showSelectionStatus();
+    }
     PhotoRecordPtr record = RecordOfItem(list_->item(item));
     if (record && record->framed)
         currentImage_ = OpenFramedImage(*record);

@@ -10,7 +10,7 @@ namespace app {
 
 CSendPage::CSendPage()
     : COutputPage({res::IDD_SEND, res::IDS_SEND_TITLE, res::IDS_SEND_SUBTITLE, "Send", nullptr, nullptr, false,
-                   false, 0})
+                   false, 0, "There are no photos to send. Add photos in Step 2 (Add Photos) first."})
 {
 }
 

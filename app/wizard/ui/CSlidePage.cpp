@@ -28,7 +28,8 @@ QString id(unsigned controlId)
 
 CSlidePage::CSlidePage()
     : COutputPage({res::IDD_SLIDESHOW, res::IDS_SLIDESHOW_TITLE, res::IDS_SLIDESHOW_SUBTITLE, "Create",
-                   "Select or enter an output folder", "Enter output folder first", true, false, 1})
+                   "Select or enter an output folder", "Enter output folder first", true, false, 1,
+                   "There are no photos to show in the slide show. Add photos in Step 2 (Add Photos) first."})
 {
     loop_ = NewCheckBox("Loop", res::IDC_SLIDE_LOOP);
     random_ = NewCheckBox("Random", res::IDC_SLIDE_RANDOM);

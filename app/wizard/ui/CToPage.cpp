@@ -11,7 +11,8 @@ namespace app {
 
 CToPage::CToPage()
     : COutputPage({res::IDD_EXPORT, res::IDS_EXPORT_TITLE, res::IDS_EXPORT_SUBTITLE, "Export",
-                   "Select or enter export to folder", "Enter export folder first", false, true, 0})
+                   "Select or enter export to folder", "Enter export folder first", false, true, 0,
+                   "There are no photos to export. Add photos in Step 2 (Add Photos) first."})
 {
 }
 

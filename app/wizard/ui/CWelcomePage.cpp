@@ -220,6 +220,9 @@ void CWelcomePage::OnDeleteProject()
         platform::MessageBox(kDeleteByChoosing, {}, platform::MB_OK | platform::MB_ICONINFORMATION);
     if (entry < 0 || !DeleteProject(name.toStdString()))
         return;
+    // The project used last is offered at the next start for as long as it exists.
+    const std::string lastUsed = platform::GetProfileString("Settings", "Project");
+    const bool lastUsedDeleted = lastUsed == name.toStdString();
     combo_->removeItem(entry);
     // The box is emptied before the history is saved: the entry Qt makes current in place of the
     // deleted one was not chosen, and saved first it would be offered as the last project. An
@@ -228,6 +231,8 @@ void CWelcomePage::OnDeleteProject()
     combo_->setCurrentIndex(-1);
     combo_->setEditText(name);
     combo_->SaveHistory(true);
+    if (!lastUsedDeleted)
+        platform::WriteProfileString("Settings", "Project", lastUsed);
 }
 
 } // namespace app

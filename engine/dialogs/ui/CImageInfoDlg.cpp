@@ -65,6 +65,7 @@ CImageInfoDlg::CImageInfoDlg(QWidget* parent, CImageDoc& document)
     layout->addWidget(new QLabel(QStringLiteral("You can change comment below and click OK to save it."), this));
     comment_ = new QPlainTextEdit(QString::fromStdString(texts.comment), this);
     comment_->setObjectName(QString::number(IDC_INFO_COMMENT));
+    shownComment_ = comment_->toPlainText();
     layout->addWidget(comment_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
@@ -81,8 +82,12 @@ int CImageInfoDlg::DoModal()
 
 void CImageInfoDlg::accept()
 {
-    texts.comment = comment_->toPlainText().toStdString();
-    StoreImageComment(document_, texts.comment);
+    // A comment the person left alone stays as it is, byte for byte: the edit shows line ends and
+    // bytes that are no UTF-8 its own way, and its text read back would differ from the comment.
+    if (const QString typed = comment_->toPlainText(); typed != shownComment_) {
+        texts.comment = typed.toStdString();
+        StoreImageComment(document_, texts.comment);
+    }
     QDialog::accept();
 }
 

@@ -35,6 +35,8 @@ public:
 private:
     CImageDoc& document_;
     QPlainTextEdit* comment_ = nullptr;
+    // The comment as the edit showed it at first: the same text at OK is the comment untouched.
+    QString shownComment_;
 };
 
 } // namespace engine

@@ -435,6 +435,35 @@ TEST_F(DocumentRoads, SaveToChannelIsAStepThatUndoTakesBack)
     EXPECT_EQ(doc->savedChannels[1], second);
 }
 
+// Layers > Drop Shadow with the dialog's own values on a picture about as wide as a layer may be:
+// the shadow would be wider still. The person is told, and the picture, the selection and the
+// history stay as they were, with nothing selected (the shape from the picture) and with all.
+TEST_F(DocumentRoads, ADropShadowTooLargeIsRefusedAndChangesNothing)
+{
+    for (const bool selectAll : { false, true }) {
+        SCOPED_TRACE(selectAll ? "all selected" : "nothing selected");
+        doc = enginetest::OpenFocused(frame, 65530, 2);
+        ASSERT_NE(doc, nullptr);
+        if (selectAll)
+            ASSERT_TRUE(choose(43777));
+        const std::string before = layertest::Snapshot(*doc);
+        const std::size_t steps = doc->undoRecords().size();
+        const bool modified = doc->IsModified();
+        messages_.clear();
+        ASSERT_TRUE(choose(43498));
+        EXPECT_EQ(messages_, std::vector<std::string> { "The drop shadow would be larger than a picture can be. Choose a "
+                                                        "smaller size, or make the picture smaller first." });
+        EXPECT_EQ(layertest::FirstDifference(layertest::Snapshot(*doc), before), "");
+        EXPECT_EQ(doc->activeLayer->GetImage()->alpha, nullptr);
+        EXPECT_EQ(doc->NothingSelected(), !selectAll);
+        EXPECT_EQ(doc->undoRecords().size(), steps);
+        EXPECT_EQ(doc->IsModified(), modified);
+        doc->SetModifiedFlag(false);
+        TheEngineApp()->CloseDocument(doc);
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
 {
     enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps

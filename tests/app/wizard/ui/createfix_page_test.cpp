@@ -251,7 +251,11 @@ TEST_F(CreateAndFixStep, CancelAndResumeFramesNoPhotoTwice)
     makeProject(10, {4, 6});
     answers = {100, platform::IDCANCEL};
     ASSERT_EQ(page->OnStartCreate(), 1);
-    EXPECT_EQ(listed(), names({1, 2, 3, 5}));
+    // Photos framed ahead of the cancelled one, while the question was up, are listed too.
+    const std::vector<std::string> stopped = listed();
+    ASSERT_GE(stopped.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(stopped.begin(), stopped.begin() + 4), names({1, 2, 3, 5}));
+    EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(resize), fs::directory_iterator())), stopped.size());
     EXPECT_EQ(status(), "Abort");
     const QProgressBar* bar = page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
     EXPECT_EQ(bar->value(), bar->minimum());
@@ -260,8 +264,12 @@ TEST_F(CreateAndFixStep, CancelAndResumeFramesNoPhotoTwice)
     EXPECT_EQ(record().photoCount, 9); // the skipped photo only
     SaveShot(*page, "createfix-stopped.png");
     EXPECT_FALSE(page->OnWizardNext());
-    EXPECT_EQ(messages.back(), "These photos are not framed yet: photo6.jpg, photo7.jpg, photo8.jpg, photo9.jpg, "
-                               "photo10.jpg. Click Create to frame them.");
+    std::string notFramed;
+    for (int n = 6; n <= 10; ++n)
+        if (std::find(stopped.begin(), stopped.end(), names({n})[0]) == stopped.end())
+            notFramed += (notFramed.empty() ? "" : ", ") + names({n})[0];
+    EXPECT_EQ(messages.back(), (notFramed == "photo6.jpg" ? "This photo is not framed yet: " : "These photos are not framed yet: ") +
+                               notFramed + (notFramed == "photo6.jpg" ? ". Click Create to frame it." : ". Click Create to frame them."));
     expectOnlyWholeFiles();
 
     std::map<std::string, fs::file_time_type> written;
@@ -277,6 +285,49 @@ TEST_F(CreateAndFixStep, CancelAndResumeFramesNoPhotoTwice)
         EXPECT_EQ(fs::last_write_time(resize / name), time) << name << " was written again";
     EXPECT_TRUE(page->OnWizardNext());
     EXPECT_EQ(record().photoCount, 9);
+}
+
+// A photo that cannot be read, cancelled at its question while the photos after it are framed
+// and saved: those are listed in their places, Next names only the photos without a framed file,
+// and Create then frames the one left between them, writing none of the others again.
+TEST_F(CreateAndFixStep, PhotosFramedAheadOfACancelAreListedInTheirPlaces)
+{
+    makeProject(8, {3});
+    const auto framedCount = [this] {
+        return std::distance(fs::directory_iterator(resize), fs::directory_iterator());
+    };
+    platform::SetTaskDialogHandler([&](const platform::TaskDialogRequest& request) {
+        messages.push_back(request.instruction);
+        // The person reads the question while the workers go on with photos 4 and 5.
+        for (int wait = 0; wait < 18000 && framedCount() < 4; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return platform::IDCANCEL;
+    });
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    ASSERT_GE(framedCount(), 4);
+    const std::vector<std::string> stopped = listed();
+    ASSERT_GE(stopped.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(stopped.begin(), stopped.begin() + 4), names({1, 2, 4, 5}));
+    EXPECT_EQ(std::size_t(framedCount()), stopped.size());
+    EXPECT_EQ(page->doneCount(), int(stopped.size()));
+    EXPECT_FALSE(page->OnWizardNext());
+    const std::string said = messages.back();
+    EXPECT_NE(said.find("photo3.jpg"), std::string::npos) << said;
+    for (const std::string& name : stopped)
+        EXPECT_EQ(said.find(name), std::string::npos) << said;
+
+    std::map<std::string, fs::file_time_type> written;
+    for (const auto& entry : fs::directory_iterator(resize))
+        written[entry.path().filename().string()] = fs::last_write_time(entry.path());
+    mend(3);
+    button(res::IDC_CREATE_ABORT)->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), names({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(status(), "Done");
+    for (const auto& [name, time] : written)
+        EXPECT_EQ(fs::last_write_time(resize / name), time) << name << " was written again";
+    EXPECT_TRUE(page->OnWizardNext());
 }
 
 // Skip All holds for the project: entered again, the step passes over the failures without a
@@ -321,7 +372,8 @@ TEST_F(CreateAndFixStep, AfterAStopNextNamesThePhotosNotFramed)
     fs::create_directories(resize);
     record().workingFileList.clear();
     record().sourcePathList.clear();
-    makeProject(9, {2});
+    // None after the cancelled photo can be framed ahead of it: all of them are named.
+    makeProject(9, {2, 3, 4, 5, 6, 7, 8, 9});
     answers = {platform::IDCANCEL};
     ASSERT_EQ(page->OnStartCreate(), 1);
     EXPECT_FALSE(page->OnWizardNext());
@@ -375,6 +427,8 @@ TEST_F(CreateAndFixStep, ProgressCountsFinishedPhotosAndTheStatusNamesThePhotoIn
     answers = {platform::IDCANCEL};
     ASSERT_EQ(page->OnStartCreate(), 1);
     EXPECT_EQ(status(), "Abort");
+    // Photos 5 and 6 may have been framed ahead before the Cancel: they are listed already.
+    const int left = 6 - page->doneCount();
     mend(4);
     std::vector<std::pair<int, std::string>> atMats; // the bar and the status line at each mat
     CountingEngine::onMat = [&](int) {
@@ -383,14 +437,14 @@ TEST_F(CreateAndFixStep, ProgressCountsFinishedPhotosAndTheStatusNamesThePhotoIn
             SaveShot(*page, "createfix-photo-in-hand.png");
     };
     ASSERT_EQ(page->OnStartCreate(), 1);
-    // Photo 4 is framed now (the others may have been framed ahead before the Cancel, and are
-    // taken up): nothing of this run is finished while it is at the engine.
+    // Photo 4 is framed now (the others are framed now or taken up): nothing of this run is
+    // finished while it is at the engine.
     ASSERT_FALSE(atMats.empty());
     EXPECT_EQ(atMats[0].first, 0);
     EXPECT_EQ(atMats[0].second.rfind("photo4.jpg: ", 0), 0u) << atMats[0].second;
     const QProgressBar* bar = page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
-    EXPECT_EQ(bar->maximum(), 3);
-    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(bar->maximum(), left);
+    EXPECT_EQ(bar->value(), left);
     EXPECT_EQ(status(), "Done");
 }
 

@@ -28,7 +28,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -371,18 +373,14 @@ TEST_F(FinalRun, SendMailsTheFilesAsOftenAsAskedAndSaysWhenItCannot)
 
 TEST_F(FinalRun, MailThatCannotGoIsReportedAndThePageStays)
 {
+    // With nothing to attach no mail is tried: the page says so before any run.
     const struct {
         const char* what;
         int exitStatus;
-        bool photos;
-    } cases[] = {{"the mail command fails", 1, true}, {"nothing to attach", 0, false}};
+    } cases[] = {{"the mail command fails", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CommandStub mail(root / ("bin-" + std::to_string(c.exitStatus)), "xdg-email", c.exitStatus);
-        if (!c.photos) {
-            record().photos.clear();
-            record().photoCount = 0;
-        }
         messages.clear();
         auto sheet = open(19871);
         finishAndWait(*sheet);
@@ -704,4 +702,64 @@ TEST_F(FinalRun, AFolderThatIsNoFullPathIsRefused)
     EXPECT_EQ(page->progressBar()->value(), 3);
     page->OnSetActive(); // the page shown again, as after going through the wizard once more
     EXPECT_EQ(page->progressBar()->value(), page->progressBar()->minimum());
+}
+
+// Every photo taken out on Step 5: each final page says there is nothing to write, on Finish and
+// on Preview, and neither writes, saves, mails nor plays anything.
+TEST_F(FinalRun, WithNoPhotosLeftNothingIsWrittenAndTheUserIsTold)
+{
+    CommandStub mail(root / "bin", "xdg-email", 0);
+    record().toBanner = 1; // a text banner needs no image
+    taskAnswer = 101;
+    answer = platform::IDYES;
+    const struct {
+        int type;
+        bool preview;
+        const char* message;
+    } cases[] = {
+        {19871, false, "There are no photos to send. Add photos in Step 2 (Add Photos) first."},
+        {19872, false, "There are no photos to export. Add photos in Step 2 (Add Photos) first."},
+        {19873, true, "There are no photos to show in the slide show. Add photos in Step 2 (Add Photos) first."},
+        {19874, true, "There are no photos to show in the photo browser. Add photos in Step 2 (Add Photos) first."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        useProjectPhotos();
+        auto sheet = std::make_unique<CMySheet>(0xE000, nullptr, 0);
+        sheet->AddPagesForType(c.type);
+        sheet->setStartId(kSequencePageId);
+        sheet->resize(720, 560);
+        sheet->show();
+        auto* list = sheet->currentPage()->findChild<QListWidget*>(QString::number(res::IDC_PHOTO_LIST));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(testwait::Until([&] { return list->count() == 3; }));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::mouseClick(sheet->currentPage()->findChild<QPushButton*>(QString::number(res::IDC_REMOVE_PHOTOS)),
+                          Qt::LeftButton);
+        ASSERT_EQ(list->count(), 0);
+        QTest::mouseClick(sheet->button(QWizard::NextButton), Qt::LeftButton);
+        page = qobject_cast<COutputPage*>(sheet->currentPage());
+        ASSERT_NE(page, nullptr);
+
+        messages.clear();
+        mainWindow.posted.clear();
+        QTest::mouseClick(sheet->button(QWizard::FinishButton), Qt::LeftButton);
+        QTest::qWait(50); // a run started anyway would be at work by now
+        ASSERT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(page->runState, COutputPage::kIdle);
+        EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
+        if (c.preview) {
+            messages.clear();
+            QTest::mouseClick(page->findChild<QPushButton*>(QString::number(res::IDC_PREVIEW)), Qt::LeftButton);
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+            EXPECT_EQ(page->runState, COutputPage::kIdle);
+        }
+        EXPECT_FALSE(fs::exists(outputFolder));
+        EXPECT_FALSE(fs::exists(projectFile("Trip")));
+        EXPECT_TRUE(mainWindow.posted.empty());
+        EXPECT_TRUE(mainWindow.mailed.empty());
+        EXPECT_TRUE(mail.arguments().empty());
+        EXPECT_EQ(ProjectClosedFlag, 0);
+    }
 }

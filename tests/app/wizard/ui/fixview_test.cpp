@@ -7,6 +7,7 @@
 #include "app/shell/ui/CBitmapCtrl.h"
 #include "app/shell/ui/PercentageCtrl.h"
 #include "app/shell/ui/StaticControls.h"
+#include "app/wizard/FormatFileSize.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 
@@ -16,10 +17,13 @@
 #include "tests/support/window_waits.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -306,6 +310,81 @@ TEST_F(FixView, FixesAreTakenBackAndRepeated)
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(pixelsOf(image), original);
     SaveShot(*page, "fixview_all_undone.png");
+}
+
+// Paging with the view's Prev and Next: the status line tells of the photo on view, and Back to
+// Thumbnail selects the photo last shown, not the one the view was opened on.
+TEST_F(FixView, TheStatusLineAndTheSelectionFollowThePhotoOnView)
+{
+    QListWidget* list = page->resultList();
+    const auto statusOf = [this](int n) {
+        const QImage image(QString::fromStdString(framed(n).string()));
+        return QString::asprintf("Dimensions: %d x %d  Size: %s", image.width(), image.height(),
+            FormatFileSize(fs::file_size(framed(n))).c_str());
+    };
+    const auto status = [this] { return page->statusLine()->GetWindowText(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(status(), statusOf(1));
+    view();
+    EXPECT_EQ(status(), statusOf(1));
+    const std::pair<unsigned, int> steps[] = { { res::IDC_RECREATE, 2 }, { res::IDC_RECREATE, 3 },
+        { res::IDC_CREATE_ABORT, 2 } };
+    for (const auto& [button, shown] : steps) {
+        QTest::mouseClick(control(button), Qt::LeftButton);
+        ASSERT_EQ(page->currentItem(), shown - 1);
+        EXPECT_EQ(status(), statusOf(shown)) << shown;
+    }
+    QTest::mouseClick(control(res::IDC_VIEW_AND_EDIT), Qt::LeftButton); // Back to Thumbnail
+    ASSERT_EQ(page->runState(), 0);
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front(), list->item(1));
+    EXPECT_EQ(status(), statusOf(2));
+}
+
+// Undo clicked with the mouse, the pointer left on the button that then goes off: the Redo key
+// works at once, and Undo and Redo work wherever the page has the keyboard, a number box too.
+TEST_F(FixView, UndoAndRedoKeysWorkWhereverThePageHasTheKeyboard)
+{
+    view();
+    page->activateWindow();
+    ASSERT_TRUE(testwait::Active(page.get()));
+    CDibImage& image = *page->currentImage();
+    const std::vector<std::uint8_t> original = pixelsOf(image);
+    const auto keyOnFocus = [this](const QKeySequence& sequence) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keySequence(focused ? focused : page->window(), sequence);
+    };
+    QTest::mouseClick(control(res::IDC_FIX_NEGATIVE), Qt::LeftButton);
+    const std::vector<std::uint8_t> fixed = pixelsOf(image);
+    ASSERT_NE(fixed, original);
+    QAbstractButton* undo = control(res::IDC_FIX_UNDO);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ASSERT_EQ(pixelsOf(image), original);
+    ASSERT_FALSE(undo->isEnabled());
+    keyOnFocus(QKeySequence::Redo);
+    EXPECT_EQ(pixelsOf(image), fixed) << "the first Redo key after the click";
+
+    const std::pair<const char*, std::function<void()>> places[] = {
+        { "the photo", [this] { QTest::mouseClick(page->preview()->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); } },
+        { "a fix button", [this] { QTest::mouseClick(control(res::IDC_FIX_AUTO_LEVEL), Qt::LeftButton); } },
+        { "a number box",
+            [this] {
+                auto* spin = control<QSpinBox>(res::IDC_BRIGHTNESS_SPIN);
+                QTest::mouseClick(spin->findChild<QLineEdit*>(), Qt::LeftButton);
+            } },
+    };
+    for (const auto& [place, reach] : places) {
+        SCOPED_TRACE(place);
+        reach();
+        const std::vector<std::uint8_t> before = pixelsOf(image);
+        ASSERT_TRUE(page->currentDocument()->CanUndo());
+        keyOnFocus(QKeySequence::Undo);
+        const std::vector<std::uint8_t> undone = pixelsOf(image);
+        EXPECT_NE(undone, before);
+        keyOnFocus(QKeySequence::Redo);
+        EXPECT_EQ(pixelsOf(image), before);
+    }
 }
 
 TEST_F(FixView, AnUnchangedPhotoIsNotWrittenAgain)

@@ -986,6 +986,41 @@ TEST_F(StyleStep, SavedStyleLoadsBackIntoThePage)
     shot("loadedstyle");
 }
 
+// Earlier builds saved styles under names a new style may no longer take (blanks at either end,
+// a dot at the end): the person's style is still offered by Load Style, and loads.
+TEST_F(StyleStep, StylesSavedUnderNamesNowRefusedAreOfferedAndLoad)
+{
+    StyleAnswers answers;
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorderNeon);
+    type(res::IDC_STYLE_SIZE, "14");
+    answers.name = "Kept";
+    answers.text = "Saved by an earlier build";
+    click(res::IDC_SAVE_STYLE);
+    const fs::path styles = data / "Styles";
+    fs::path saved = styles / "Kept.tqs";
+    ASSERT_TRUE(fs::is_regular_file(saved));
+    for (const char* name : {"Trailing dot.", " Leading blank", "Trailing blank ", "Both ends. "}) {
+        SCOPED_TRACE(std::string("\"") + name + "\"");
+        const fs::path old = styles / (std::string(name) + ".tqs");
+        fs::rename(saved, old);
+        saved = old;
+        click(res::IDC_PANEL_FRAME);
+        chooseStyle(kBorderFlat);
+        messages.clear();
+        answers.chosen = name;
+        click(res::IDC_LOAD_STYLE);
+        ASSERT_EQ(answers.offered.size(), 1u);
+        EXPECT_EQ(answers.offered[0].name, name);
+        EXPECT_EQ(answers.offered[0].text, "Saved by an earlier build");
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(record().frameType, kBorderNeon);
+        EXPECT_EQ(record().frameNeonWidth, 14);
+        click(res::IDC_PANEL_FRAME);
+        EXPECT_EQ(control<QComboBox>(res::IDC_STYLE_TYPE)->currentIndex(), kBorderNeon);
+    }
+}
+
 TEST_F(StyleStep, StyleFileStepsThatStopChangeNothing)
 {
     StyleAnswers answers;

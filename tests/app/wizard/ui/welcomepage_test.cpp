@@ -149,18 +149,35 @@ TEST_F(WelcomeStep, CopyAndDeleteKeepTheHistory)
     EXPECT_FALSE(fs::exists(projectFile("Home")));
     EXPECT_FALSE(fs::exists(data / "Home"));
     EXPECT_EQ(entries().indexOf("Home"), -1);
-    // The history keeps its order and offers no project as the last one: the entry that took
-    // the deleted one's place was not used.
+    // The history keeps its order, and the project used last, which was not the one deleted,
+    // is still the one offered at the next start.
     EXPECT_EQ(platform::GetProfileString("Settings", "Project0"), "Trip10");
     EXPECT_EQ(platform::GetProfileString("Settings", "Project1"), "Trip9");
     EXPECT_EQ(platform::GetProfileString("Settings", "Project2"), "");
-    EXPECT_EQ(platform::GetProfileString("Settings", "Project"), "");
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project"), "Trip9");
     EXPECT_TRUE(page->name.isEmpty());
     // The box is empty, not showing the next project: a second click deletes nothing.
     EXPECT_EQ(combo->currentText(), "");
     click("25011");
     EXPECT_TRUE(fs::exists(projectFile("Trip9")));
     EXPECT_EQ(entries().size(), 2);
+
+    // The next start reopens it.
+    sheet.reset();
+    sheet = makeSheet();
+    EXPECT_EQ(combo->currentText(), "Trip9");
+    EXPECT_TRUE(checked("985"));
+
+    // The project used last deleted: the entry that takes its place was not used, and the next
+    // start proposes a new project.
+    combo->setCurrentIndex(combo->findText("Trip9"));
+    click("25011");
+    EXPECT_FALSE(fs::exists(projectFile("Trip9")));
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project"), "");
+    sheet.reset();
+    sheet = makeSheet();
+    EXPECT_EQ(combo->currentText(), "My Project1");
+    EXPECT_TRUE(checked("984"));
 }
 
 TEST_F(WelcomeStep, HistoryComboKeepsTenNewestWithoutRepeats)

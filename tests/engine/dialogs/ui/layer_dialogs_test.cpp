@@ -9,6 +9,7 @@
 #include "engine/dialogs/ui/CNewImageDlg.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocumentCommands.h"
+#include "engine/document/ImageComment.h"
 #include "engine/document/LayerDialogCommands.h"
 #include "engine/document/Sprite.h"
 #include "platform/saveformats.h"
@@ -232,6 +233,36 @@ TEST_F(LayerDialogs, ImageInformationOkKeepsTheCommentThatAJpegThenCarries)
     const std::string path = (std::filesystem::path(platform::ProfileFilePath()).parent_path() / "info.jpg").string();
     ASSERT_EQ(doc.activeLayer->image->SaveFile(path, platform::kSaveJpeg), 1);
     EXPECT_EQ(testsupport::CommandOutput("rdjpgcom '" + path + "'"), "first light\n");
+}
+
+// OK on a comment the person did not touch keeps it byte for byte, also where the edit shows it
+// otherwise (Windows line ends, bytes that are no UTF-8), and marks nothing to save.
+TEST_F(LayerDialogs, ImageInformationOkKeepsAnUntouchedCommentByteForByte)
+{
+    newCanvas(40, 30, platform::RGB(200, 100, 50));
+    const struct {
+        const char* name;
+        std::string comment;
+    } cases[] = {
+        { "CR LF line ends", "first line\r\nsecond line\r\n" },
+        { "a lone CR", "before\rafter" },
+        { "Latin-1 bytes", "caf\xe9 cr\xe8me \xff" },
+        { "a cut UTF-8 character", "end \xe2\x82" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreImageComment(doc, c.comment);
+        doc.SetModifiedFlag(false); // as saved
+        int size = 0;
+        const std::uint8_t* bytes = doc.FindDataBlock("comment", &size);
+        ASSERT_NE(bytes, nullptr);
+        const std::string stored(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+        ASSERT_TRUE(drive<CImageInfoDlg>([&] { run(8762); }, [&](CImageInfoDlg& dialog) { click(dialog, 1); }));
+        bytes = doc.FindDataBlock("comment", &size);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)), stored);
+        EXPECT_FALSE(doc.IsModified());
+    }
 }
 
 } // namespace
