@@ -1,7 +1,6 @@
 // The roads that change a picture while an adjustment is in progress without passing the input
 // guard's judgement of a control: the foreground colour set by a swatch, by its dialog or by a pick
 // off the picture renders the open Text dialog's text; and a step made behind every door.
-#include "engine/browser/ui/CBrowserBars.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/CImageListBox.h"
@@ -16,7 +15,6 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
-#include "engine/ui/CRulerView.h"
 #include "engine/ui/FrameCommands.h"
 #include "tests/engine/dialogs/ui/adjustment_roads_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
@@ -24,32 +22,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <cxxabi.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
-#include <iostream>
 #include <map>
-#include <memory>
 #include <regex>
-#include <set>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace engine {
