@@ -187,6 +187,30 @@ bool EndAdjustmentOf(const CImageDoc& document)
     return true;
 }
 
+namespace {
+int g_lateSettles = 0;
+} // namespace
+
+bool SettleAdjustmentLate(const CImageDoc& document)
+{
+    if (!document.AdjustmentHoldsRecord())
+        return true;
+    ++g_lateSettles;
+    // What holds the record, the nearest first: an adjustment tool's dialog, the dark room's
+    // pending move, and last a command's dialog that previews on the layers.
+    HaltOpenAdjustment(&document);
+    if (document.AdjustmentHoldsRecord())
+        CommitPendingAdjustment();
+    if (document.AdjustmentHoldsRecord())
+        endDialogs(&document);
+    return !document.AdjustmentHoldsRecord();
+}
+
+int LateAdjustmentSettles()
+{
+    return g_lateSettles;
+}
+
 ModalWindows SetModalWindows(ModalWindows windows)
 {
     return std::exchange(g_modalWindows, windows);

@@ -43,6 +43,16 @@ bool AnyAdjustmentHoldsARecord();
 // False when none held it.
 bool EndAdjustmentOf(const CImageDoc& document);
 
+// The last line under every step a document makes: a step made while an adjustment still holds
+// the document's undo record ends that adjustment first (an adjustment dialog as its Cancel, a
+// pending dark-room move as a step of its own, a command's dialog that previews as its Cancel),
+// so the step is kept and nothing puts kept pixels back over it later. Every road is meant to
+// reach a door before it changes anything; this one counts each time it had to act, so that walks
+// can fail on a road that came this far. False when the record is still held afterwards.
+bool SettleAdjustmentLate(const CImageDoc& document);
+// How many times SettleAdjustmentLate found an adjustment holding a record, over the process.
+int LateAdjustmentSettles();
+
 // A dialog open on a picture that previews on it or holds its layers or images, modal or
 // modeless, is an adjustment in progress while this record lives: the roads that end adjustments
 // (the doors above) end it as its Cancel. `end` puts back what the dialog changed and closes it;

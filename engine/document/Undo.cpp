@@ -63,11 +63,15 @@ void tellHistoryWindow(CImageDoc* document, std::int32_t operation)
 
 // A step made while an adjustment holds the record would be dropped, and the adjustment would
 // later put its kept pixels back over what the step changed. The road that made it should have
-// ended the adjustment first; the debugging build stops there so that the fault is found.
-void stepUnderAdjustment([[maybe_unused]] const std::string& description)
+// ended the adjustment first; here, the last line, it ends now. Only a hold that nothing can end
+// is left, and the debugging build stops there so that the fault is found.
+void stepUnderAdjustment(const CImageDoc& document, [[maybe_unused]] const std::string& description)
 {
+    if (SettleAdjustmentLate(document))
+        return;
 #ifndef NDEBUG
-    std::fprintf(stderr, "undo step \"%s\" made while an adjustment holds the record\n", description.c_str());
+    std::fprintf(stderr, "undo step \"%s\" made while an adjustment holds the record and nothing ends it\n",
+        description.c_str());
     std::abort();
 #endif
 }
@@ -106,7 +110,7 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     int counts, UndoApply apply, UndoFree free)
 {
     if (AdjustmentHoldsRecord())
-        stepUnderAdjustment(description);
+        stepUnderAdjustment(*this, description);
     const bool change = counts && kind != kUndoGroupOpen && kind != kUndoGroupClose;
     if (change)
         ++changeCount_;

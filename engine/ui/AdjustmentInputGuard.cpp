@@ -37,11 +37,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <typeinfo>
+
 namespace engine {
 
 namespace {
 
 constexpr char kEffectProperty[] = "inputEffect";
+constexpr char kBackgroundProperty[] = "bareBackground";
 
 bool belongsTo(const QWidget* widget, const QWidget* ancestor)
 {
@@ -107,16 +110,21 @@ bool isChrome(const CMainFrame& frame, const QWidget* receiver)
     return false;
 }
 
-// A bar's or group's bare background, or a label: a press there lands on nothing that acts.
+// A bar's or group's bare background, or a label: a press there lands on nothing that acts. Only
+// the plain classes themselves: a class of the editor's own that draws and takes presses (a
+// swatch grid, a ruler, a picker's face) shows Qt the same meta-object as a plain widget when it
+// declares none, so it is told apart by its real type, and is background only when it says so.
 bool isBareBackground(const QWidget* w)
 {
     // A list's or scroll area's viewport is plain too, but the area takes its presses.
     if (qobject_cast<const QAbstractScrollArea*>(w->parentWidget()))
         return false;
-    const QMetaObject* kind = w->metaObject();
+    if (w->property(kBackgroundProperty).toBool())
+        return true;
     if (auto* group = qobject_cast<const QGroupBox*>(w))
-        return !group->isCheckable();
-    return kind == &QWidget::staticMetaObject || kind == &QFrame::staticMetaObject || kind == &QLabel::staticMetaObject;
+        return typeid(*w) == typeid(QGroupBox) && !group->isCheckable();
+    const std::type_info& kind = typeid(*w);
+    return kind == typeid(QWidget) || kind == typeid(QFrame) || kind == typeid(QLabel);
 }
 
 // The effect the nearest widget up the parents says; a push button inside a widget that stores
@@ -154,6 +162,11 @@ bool textSettingsRender(const CMainFrame& frame)
 void MarkInputEffect(QWidget* widget, InputEffect effect)
 {
     widget->setProperty(kEffectProperty, static_cast<int>(effect));
+}
+
+void MarkBareBackground(QWidget* widget)
+{
+    widget->setProperty(kBackgroundProperty, true);
 }
 
 InputEffect InputEffectOf(const QWidget* widget)

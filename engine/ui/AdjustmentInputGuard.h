@@ -35,6 +35,11 @@ enum class InputEffect {
 // Says what the widget does; the nearest widget up its parents that says something decides.
 void MarkInputEffect(QWidget* widget, InputEffect effect);
 
+// Says that a press on the widget itself lands on nothing that acts, as on a plain widget, frame
+// or label: the guard then lets it pass. A widget of a class of its own is judged by its effect
+// unless it says this; it holds for the widget alone, not for what lies inside it.
+void MarkBareBackground(QWidget* widget);
+
 // What the widget says, or the nearest widget up its parents that says something.
 InputEffect InputEffectOf(const QWidget* widget);
 

@@ -8,6 +8,7 @@
 #include "engine/dialogs/document/TextPanelValues.h"
 #include "engine/dialogs/ui/CTextDlg.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
@@ -523,6 +524,11 @@ void CTextOptions::ApplyToText()
 
 void CTextOptions::ApplyToDocument(CImageDoc& document)
 {
+    // The settings reach here from roads the input guard never sees (a colour picked off the
+    // picture, the foreground colour's dialog answered OK, a swatch): when they render text, that
+    // is a change, and the adjustment in progress ends first, as when the text is typed.
+    if (TextSettingsRenderInto(document))
+        EndAdjustmentInProgress();
     // The open Text dialog renders its own text with the settings just stored.
     if (CTextDlg* dialog = TextDialogOf(document); dialog && dialog->isVisible()) {
         dialog->Render();

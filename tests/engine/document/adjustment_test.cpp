@@ -229,9 +229,9 @@ TEST_F(AdjustmentTest, AChangeWithNoStepOrReplacedLayersUnderTheAdjustmentStopTh
 TEST_F(AdjustmentTest, LayerDeletedOrShrunkWhileTheAdjustmentIsOpen)
 {
     // Deleted: OK records nothing, yet undo recording is on again and the map is gone. The editor
-    // ends the adjustment before anything deletes a layer, and a step made while the adjustment
-    // holds the record stops the debugging build; the layer goes here as the document's teardown
-    // takes it, without a step.
+    // ends the adjustment before anything deletes a layer, and a step made while an adjustment that
+    // nothing can end (this bare record, no tool's) holds the record stops the debugging build; the
+    // layer goes here as the document's teardown takes it, without a step.
     CSprite* sprite = CreateLayer(NewLayerImage(kW, kH, 24, false).release(), "Doomed", 100, 0, &doc);
     doc.AddLayer(sprite, -1);
     const int steps = undoCount();
@@ -239,7 +239,7 @@ TEST_F(AdjustmentTest, LayerDeletedOrShrunkWhileTheAdjustmentIsOpen)
     BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, doomed);
     BrightnessContrastSetBrightness(40, r);
 #ifndef NDEBUG
-    EXPECT_DEATH(doc.DeleteLayer(sprite), "made while an adjustment holds the record");
+    EXPECT_DEATH(doc.DeleteLayer(sprite), "made while an adjustment holds the record and nothing ends it");
 #endif
     ASSERT_TRUE(doc.layers.Remove(sprite));
     PtrListRemove(doc.activationList, sprite);

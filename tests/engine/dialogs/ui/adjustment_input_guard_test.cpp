@@ -16,6 +16,7 @@
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/dialogs/ui/TransformPanels.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
@@ -1181,6 +1182,7 @@ protected:
         std::vector<std::string> faults;
         std::map<std::string, int> kinds;
         int changed = 0, still = 0, unreachable = 0;
+        const int lateBefore = LateAdjustmentSettles();
         for (std::size_t k = 0; k < controls.size(); ++k) {
             const Control& control = controls[k];
             const std::string what = where + " " + control.name;
@@ -1273,10 +1275,12 @@ protected:
                       << (faults.size() != found ? ": " + faults.back() : std::string()) << std::endl;
         }
         std::cout << "[ walked ] " << where << ": " << controls.size() << " controls (" << changed << " change, " << still
-                  << " change nothing; " << unreachable << " adjustments ended by the road back to the window);";
+                  << " change nothing; " << unreachable << " adjustments ended by the road back to the window; late settles "
+                  << LateAdjustmentSettles() - lateBefore << ");";
         for (const auto& [kind, count] : kinds)
             std::cout << ' ' << kind << ' ' << count;
         std::cout << std::endl;
+        EXPECT_EQ(LateAdjustmentSettles(), lateBefore) << "a control reached the last line under its step, past every door";
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
     }
 
@@ -1338,6 +1342,7 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
     std::vector<std::string> faults;
     std::map<std::string, int> kinds;
     int changed = 0, still = 0;
+    const int lateBefore = LateAdjustmentSettles();
     for (std::size_t k = 0; k < controls.size(); ++k) {
         const Control& control = controls[k];
         const std::string name = where + " " + control.name;
@@ -1457,10 +1462,11 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
                   << (faults.size() != found ? ": " + faults.back() : std::string()) << std::endl;
     }
     std::cout << "[ walked ] " << where << ": " << controls.size() << " controls (" << changed << " change, " << still
-              << " change nothing);";
+              << " change nothing; late settles " << LateAdjustmentSettles() - lateBefore << ");";
     for (const auto& [kind, count] : kinds)
         std::cout << ' ' << kind << ' ' << count;
     std::cout << std::endl;
+    EXPECT_EQ(LateAdjustmentSettles(), lateBefore) << "a control reached the last line under its step, past every door";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 

@@ -3,6 +3,7 @@
 // the picture ends the adjustment first and keeps its own steps; one that changes nothing leaves
 // the adjustment as it was, with its preview, its tool record and its values.
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -170,6 +171,7 @@ TEST_P(PressUnderAnAdjustment, ChangesThePictureAndEndsItFirstOrChangesNothingAn
 
     std::vector<std::string> faults;
     int acts = 0, changing = 0, looking = 0, opening = 0, viewTool = -1;
+    const int lateBefore = LateAdjustmentSettles();
     for (const HeldKeys& keys : kHeldKeys)
         for (const Act what : { kPress, kDrag, kClick, kDoubleClick, kRightClick }) {
             const std::string name = "tool " + std::to_string(tool) + ", " + keys.name + ", " + kActNames[what];
@@ -266,7 +268,9 @@ TEST_P(PressUnderAnAdjustment, ChangesThePictureAndEndsItFirstOrChangesNothingAn
                       << name << (faults.size() != found ? ": " + faults.back() : std::string()) << std::endl;
         }
     std::cout << "[ walked ] tool " << tool << " (the view's tool " << viewTool << "): " << acts << " acts, " << changing
-              << " change the picture, " << looking << " change nothing, " << opening << " open a window" << std::endl;
+              << " change the picture, " << looking << " change nothing, " << opening << " open a window; late settles "
+              << LateAdjustmentSettles() - lateBefore << std::endl;
+    EXPECT_EQ(LateAdjustmentSettles(), lateBefore) << "a press reached the last line under its step, past every door";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
