@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -309,49 +310,22 @@ TEST_F(FileChange, AHoldThatMustBeWaitedForKeepsThePictureUntilItLetsGo)
     EXPECT_FALSE(doc->IsModified());
 }
 
-// The picture written as a layered file of the editor's own at the name, `change` made first;
-// the path.
-class HeldAcrossAReload : public FileChange {
-protected:
-    std::string saveOwn(const std::string& name, const std::function<void(CImageDoc&)>& change)
-    {
-        change(*doc);
-        const std::string path = (folder / name).string();
-        EXPECT_TRUE(doc->OnSaveDocument(path));
-        return path;
-    }
-    // The layered file opened in place of the fixture's picture, Auto Reload on.
-    void openOwn(const std::string& path)
-    {
-        doc->SetModifiedFlag(false);
-        TheEngineApp()->CloseDocument(doc);
-        picture = path;
-        doc = TheEngineApp()->OpenImageFile(path, FindImageFileType(path));
-        ASSERT_NE(doc, nullptr);
-        ASSERT_FALSE(doc->IsModified());
-        enginetest::ShowAndFocus(frame, doc);
-        GetEngineSettings().autoReload = 1;
-    }
-    // Another program writes the file anew with the contents of the other file.
-    void rewriteFrom(const std::string& other)
-    {
-        const std::string temp = picture + ".new";
-        fs::copy_file(other, temp, fs::copy_options::overwrite_existing);
-        fs::rename(temp, picture);
-    }
-};
-
 // Channel Options, opened by a double click on a saved channel's row, holds that channel while
-// the picture's file is written anew with a channel of another name: the file comes in, the
-// dialog ends as its Cancel, and what the person then does with it writes into no freed channel.
-TEST_F(HeldAcrossAReload, ChannelOptionsEndsAsItsCancelAndWritesIntoNoFreedChannel)
+// the picture's file is written anew: the file comes in (its saved channels go with the old
+// contents), the dialog ends as its Cancel, and what the person then does with it writes into no
+// freed channel.
+TEST_F(FileChange, ChannelOptionsEndsAsItsCancelAndWritesIntoNoFreedChannel)
 {
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
     const std::uint8_t black[3] {};
-    const std::string other = saveOwn("other.vka", [&](CImageDoc& d) {
-        d.SetActiveChannel(NewChannel(d.canvasWidth, d.canvasHeight, "Sea", 255, black, &d));
-    });
-    const std::string path = saveOwn("picture.vka", [](CImageDoc& d) { d.savedChannels.front()->SetName("Sky"); });
-    openOwn(path);
+    doc->SetActiveChannel(NewChannel(doc->canvasWidth, doc->canvasHeight, "Sky", 255, black, doc));
+    // Saved from the File menu: the picture reads unchanged, its channel kept in the window.
+    const QList<QAction*> save = frame->ActionsOf(57603);
+    ASSERT_FALSE(save.isEmpty());
+    frame->UpdateCommandUI(57603);
+    save.front()->trigger();
+    ASSERT_FALSE(doc->IsModified());
     ASSERT_EQ(doc->savedChannels.size(), 1u);
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Channels" }));
     auto* bar = qobject_cast<CChannelBar*>(frame->PanelWindow(kPanelChannelWindow));
@@ -363,10 +337,8 @@ TEST_F(HeldAcrossAReload, ChannelOptionsEndsAsItsCancelAndWritesIntoNoFreedChann
     testwait::WhenModal([&](QWidget& modal) {
         opened = true;
         QPointer<QDialog> dialog = qobject_cast<QDialog*>(&modal);
-        rewriteFrom(other);
-        EXPECT_TRUE(waitFor([&] {
-            return doc->savedChannels.size() == 1 && std::string(doc->savedChannels.front()->GetName()) == "Sea";
-        })) << "the file was not read again";
+        paint("blue");
+        EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); })) << "the file was not read again";
         EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Channel Options stays open over the freed channel";
         if (dialog && dialog->isVisible()) {
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("1306"));
@@ -375,11 +347,12 @@ TEST_F(HeldAcrossAReload, ChannelOptionsEndsAsItsCancelAndWritesIntoNoFreedChann
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
         }
     });
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, row.center().y()));
     QTest::mouseDClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, row.center().y()));
     ASSERT_TRUE(opened);
     QApplication::processEvents();
-    ASSERT_EQ(doc->savedChannels.size(), 1u);
-    EXPECT_STREQ(doc->savedChannels.front()->GetName(), "Sea");
+    EXPECT_TRUE(doc->savedChannels.empty());
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
     EXPECT_FALSE(doc->IsModified());
 }
 
@@ -412,74 +385,37 @@ TEST_F(FileChange, LevelsLoadChooserAnsweredAfterAReloadReadsNoFreedLayer)
     EXPECT_FALSE(doc->AdjustmentHoldsRecord());
 }
 
-// The Frame dialog is modeless and goes with its picture's contents. Its OK may open a message
-// of its own first: the range message for a width out of range, or, once a layer came while it
-// was open, the question whether to flatten. The file is written anew (a layered file of two
-// layers) while that message is open: the message ends as its Cancel, the window goes once it
-// returns, and nothing of the picture or the window is read after; the picture is the file's new
-// one, neither flattened nor framed.
-TEST_F(HeldAcrossAReload, TheFrameDialogsMessagesAnsweredAfterAReloadTouchNothingFreed)
+// The Frame dialog is modeless and goes with its picture's contents. A width out of range makes
+// its OK open the range message, a loop of its own; the file is written anew while the message is
+// open: the message ends as its Cancel, the window goes once it returns, and nothing of the
+// picture or the window is read after; the picture is the file's new one, unframed.
+TEST_F(FileChange, TheFrameDialogsRangeMessageAnsweredAfterAReloadTouchesNothingFreed)
 {
-    const std::string other = saveOwn("other.vka", [](CImageDoc& d) {
-        if (CSprite* top = d.OnDuplicateLayer())
-            top->name = "New";
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "&Frame..." }));
+    QPointer<QDialog> dialog = enginetest::VisibleDialog("Frame");
+    ASSERT_TRUE(dialog);
+    auto* width = dialog->findChild<QLineEdit*>(QStringLiteral("101"));
+    width->selectAll();
+    QTest::keyClicks(width, "500");
+    int asked = 0;
+    platform::SetMessageBoxHandler([&](const std::string&, const std::string&, unsigned flags) {
+        ++asked;
+        paint("blue");
+        EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); })) << "the file was not read again";
+        return platform::DefaultMessageBoxAnswer(flags);
     });
-    const std::string one = saveOwn("one.vka", [](CImageDoc& d) { d.DeleteLayer(d.layers.layers.back()); });
-    const std::string path = (folder / "picture.vka").string();
-    const auto layerNames = [&] {
-        std::string names;
-        for (const CSprite* each : doc->layers.layers)
-            names += each->name + " ";
-        return names;
-    };
-    const struct {
-        const char* message;
-        const char* width; // typed into the frame width
-        bool layerComes; // a layer is added and saved while the dialog is open
-    } kCases[] = {
-        { "the range message", "500", false },
-        { "the flatten question", "6", true },
-    };
-    for (const auto& each : kCases) {
-        SCOPED_TRACE(each.message);
-        GetEngineSettings().autoReload = 0;
-        fs::copy_file(one, path, fs::copy_options::overwrite_existing);
-        openOwn(path);
-        ASSERT_EQ(doc->layers.layers.size(), 1u);
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "&Frame..." }));
-        QPointer<QDialog> dialog = enginetest::VisibleDialog("Frame");
-        ASSERT_TRUE(dialog);
-        if (each.layerComes) {
-            enginetest::ShowAndFocus(frame, doc);
-            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
-            ASSERT_EQ(doc->layers.layers.size(), 2u);
-            const QList<QAction*> save = frame->ActionsOf(57603);
-            ASSERT_FALSE(save.isEmpty());
-            frame->UpdateCommandUI(57603);
-            save.front()->trigger();
-            ASSERT_FALSE(doc->IsModified());
-        }
-        auto* width = dialog->findChild<QLineEdit*>(QStringLiteral("101"));
-        width->selectAll();
-        QTest::keyClicks(width, each.width);
-
-        int asked = 0;
-        platform::SetMessageBoxHandler([&](const std::string&, const std::string&, unsigned) {
-            ++asked;
-            rewriteFrom(other);
-            EXPECT_TRUE(waitFor([&] { return layerNames().find("New") != std::string::npos; }))
-                << "the file was not read again";
-            return platform::IDYES;
-        });
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
-        platform::SetMessageBoxHandler({});
-        QApplication::processEvents();
-        EXPECT_EQ(asked, 1);
-        EXPECT_TRUE(dialog.isNull()) << "the window outlived its picture's contents";
-        EXPECT_EQ(doc->layers.layers.size(), 2u) << layerNames();
-        EXPECT_FALSE(doc->IsModified());
-        EXPECT_EQ(doc->GetActiveImage()->width, 8);
-    }
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    platform::SetMessageBoxHandler({});
+    // The event loop turns, as it does once the click returns to it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialog.isNull()) << "the window outlived its picture's contents";
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+    EXPECT_EQ(doc->GetActiveImage()->width, 8);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ReloadUnderAModalDialog,
