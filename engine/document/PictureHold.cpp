@@ -56,10 +56,10 @@ PictureHold::~PictureHold()
 
 bool PictureHold::End()
 {
-    if (ended_ || !end_)
+    if (!end_ || !end_())
         return false;
     ended_ = true;
-    return end_();
+    return true;
 }
 
 bool EndHoldsOn(const CImageDoc* document)

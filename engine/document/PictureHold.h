@@ -36,9 +36,11 @@ public:
     PictureHold& operator=(const PictureHold&) = delete;
 
     bool Endable() const { return static_cast<bool>(end_); }
-    // Whether a road ended the hold while it was taken: the holder answers as its Cancel.
+    // Whether a road ended anything of the holder's while the hold was taken: the holder
+    // answers as its Cancel.
     bool Ended() const { return ended_; }
-    // Ends it once, as a road does; true when that ended anything.
+    // Ends it, as a road does; it may be called again (a road before the holder's window opened
+    // found nothing to end). True when that ended anything.
     bool End();
 
     CImageDoc* const document;
