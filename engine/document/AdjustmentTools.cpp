@@ -23,33 +23,6 @@ namespace {
 constexpr int kPrivateBytes = 8;
 
 AdjustmentDialogHost* g_dialogHost = nullptr;
-ModalWindows g_modalWindows;
-
-// The dialogs open as adjustments, oldest first.
-std::vector<DialogAdjustment*>& openDialogs()
-{
-    static std::vector<DialogAdjustment*> dialogs;
-    return dialogs;
-}
-
-// Ends the dialogs open on the document (every dialog for null), newest first: a dialog opened
-// over another puts back its own work before the one under it does.
-bool endDialogs(const CImageDoc* document)
-{
-    bool ended = false;
-    const std::vector<DialogAdjustment*> open = openDialogs();
-    for (auto each = open.rbegin(); each != open.rend(); ++each) {
-        // An earlier ending may have closed it.
-        const auto& still = openDialogs();
-        if (std::find(still.begin(), still.end(), *each) == still.end())
-            continue;
-        if (document && (*each)->document && (*each)->document != document)
-            continue;
-        if ((*each)->end && (*each)->end())
-            ended = true;
-    }
-    return ended;
-}
 
 // Halting or freeing the tool ends its adjustment: the layer comes back, the dialog goes.
 template <typename Record> void endAdjustment(int type, Record* record, void (*cancel)(Record*))
@@ -154,22 +127,10 @@ bool HaltOpenAdjustment(const CImageDoc* document)
     return true;
 }
 
-DialogAdjustment::DialogAdjustment(const CImageDoc* document, std::function<bool()> end)
-    : document(document)
-    , end(std::move(end))
-{
-    openDialogs().push_back(this);
-}
-
-DialogAdjustment::~DialogAdjustment()
-{
-    std::erase(openDialogs(), this);
-}
-
 bool EndAdjustmentInProgress()
 {
     const bool held = AnyAdjustmentHoldsARecord();
-    const bool closed = endDialogs(nullptr);
+    const bool closed = EndHoldsOn(nullptr);
     const bool halted = HaltOpenAdjustment();
     CommitPendingAdjustment();
     return held || closed || halted;
@@ -177,7 +138,7 @@ bool EndAdjustmentInProgress()
 
 bool EndAdjustmentOf(const CImageDoc& document)
 {
-    const bool closed = endDialogs(&document);
+    const bool closed = EndHoldsOn(&document);
     if (!document.AdjustmentHoldsRecord())
         return closed;
     HaltOpenAdjustment(&document);
@@ -202,23 +163,13 @@ bool SettleAdjustmentLate(const CImageDoc& document)
     if (document.AdjustmentHoldsRecord())
         CommitPendingAdjustment();
     if (document.AdjustmentHoldsRecord())
-        endDialogs(&document);
+        EndHoldsOn(&document);
     return !document.AdjustmentHoldsRecord();
 }
 
 int LateAdjustmentSettles()
 {
     return g_lateSettles;
-}
-
-ModalWindows SetModalWindows(ModalWindows windows)
-{
-    return std::exchange(g_modalWindows, windows);
-}
-
-ModalWindows GetModalWindows()
-{
-    return g_modalWindows;
 }
 
 AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host)

@@ -2,6 +2,7 @@
 // colour balance, hue-saturation, posterize, threshold and curves.
 #pragma once
 
+#include "engine/document/PictureHold.h"
 #include "engine/pixel/tools.h"
 
 #include <functional>
@@ -30,7 +31,8 @@ void EndAdjustmentTool(int type);
 bool HaltOpenAdjustment(const CImageDoc* document = nullptr);
 
 // The one door of every road that changes a document (a command of any window, a key, a pick, a
-// dialog answered OK): the adjustment in progress ends before the road acts. An adjustment dialog
+// dialog answered OK): the adjustment in progress ends before the road acts, and so does every
+// endable hold on a picture (PictureHold). An adjustment dialog
 // still previewing ends as when another tool is chosen, and a pending dark-room move becomes a
 // step of its own; afterwards no adjustment holds any document's undo record, so the road's own
 // step is recorded and nothing puts kept pixels back over what it did. False when none was in
@@ -39,7 +41,7 @@ bool EndAdjustmentInProgress();
 // True while an adjustment holds the undo record of any document.
 bool AnyAdjustmentHoldsARecord();
 // The same door for a road that reaches one document only (its file watch, its auto-save): the
-// adjustment holding that document's images ends, an adjustment on another picture stays open.
+// adjustment and the endable holds on that document end, those on another picture stay.
 // False when none held it.
 bool EndAdjustmentOf(const CImageDoc& document);
 
@@ -52,35 +54,6 @@ bool EndAdjustmentOf(const CImageDoc& document);
 bool SettleAdjustmentLate(const CImageDoc& document);
 // How many times SettleAdjustmentLate found an adjustment holding a record, over the process.
 int LateAdjustmentSettles();
-
-// A dialog open on a picture that previews on it or holds its layers or images, modal or
-// modeless, is an adjustment in progress while this record lives: the roads that end adjustments
-// (the doors above) end it as its Cancel. `end` puts back what the dialog changed and closes it;
-// it may be called again and answers whether it ended anything. Afterwards the dialog's own OK or
-// Cancel must find nothing left to do on the picture. A null document: the picture is not known,
-// so the road of any picture ends it.
-class DialogAdjustment {
-public:
-    DialogAdjustment(const CImageDoc* document, std::function<bool()> end);
-    ~DialogAdjustment();
-    DialogAdjustment(const DialogAdjustment&) = delete;
-    DialogAdjustment& operator=(const DialogAdjustment&) = delete;
-
-    const CImageDoc* const document;
-    const std::function<bool()> end;
-};
-
-// The windows' side of the dialogs a command opens, installed with the editor's windows: how many
-// modal windows are open, one over another, and the Cancel of those opened above that many, the
-// newest first (true when one was open). Every command runs as a DialogAdjustment that cancels
-// the modal windows it opened; without the windows a command opens none.
-struct ModalWindows {
-    int (*open)() = nullptr;
-    bool (*cancelAbove)(int count) = nullptr;
-};
-// Installs them; returns those installed before.
-ModalWindows SetModalWindows(ModalWindows windows);
-ModalWindows GetModalWindows();
 
 // The modeless dialogs of the adjustment tools (types 17 to 24). The windows install their host;
 // without one the tools work on their records alone.

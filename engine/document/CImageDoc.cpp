@@ -11,6 +11,7 @@
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/DrawObj.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/PictureHold.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
@@ -18,6 +19,7 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -139,6 +141,15 @@ void CImageDoc::OnCloseDocument()
 
 void CImageDoc::DeleteContents()
 {
+    // What holds the contents lets go first, as its Cancel; a hold that must be waited for was
+    // the road's to wait for, and the contents it holds must not go under it.
+    EndHoldsOn(this);
+#ifndef NDEBUG
+    if (PictureHeld(*this)) {
+        std::fprintf(stderr, "contents deleted while a hold is on the picture\n");
+        std::abort();
+    }
+#endif
     freeHistory();
     changeCount_ = 0;
     RemoveAllLayers();
@@ -355,22 +366,31 @@ void CImageDoc::OnFileChanged()
     // The document's own save, or nothing new since the last note.
     if (now == fileStamp_)
         return;
-    fileStamp_ = now;
     const EngineSettings& settings = GetEngineSettings();
+    bool waits = false;
     // In the optimize and image-map modes the watched file is that mode's, and reading it would
     // replace layers that still hold unsaved changes.
     if (settings.autoReload && !HasUnsavedWork(*this) && now.second >= 0) {
-        // The file's new contents replace every layer, and an adjustment previewing on one would
-        // go on reading the freed images. It ends first: an open dialog as its Cancel, after
-        // which the picture is still the file's; a pending dark-room move committed, after which
-        // the picture holds work of the person's that the reload must not throw away.
+        // The file's new contents replace every layer, and whatever holds one would go on
+        // reading the freed images. It ends first: an open dialog as its Cancel, after which the
+        // picture is still the file's; a pending dark-room move committed, after which the
+        // picture holds work of the person's that the reload must not throw away.
         EndAdjustmentOf(*this);
-        // Something that could not be ended still previews on the layers: they stay.
-        if (!HasUnsavedWork(*this) && !AdjustmentHoldsRecord()) {
+        // A hold that cannot be ended (or a preview nothing could end) keeps the layers: the
+        // reload comes once it lets go, the frame flashing meanwhile.
+        if (!HasUnsavedWork(*this) && (PictureHeld(*this) || AdjustmentHoldsRecord())) {
+            waits = PictureHeld(*this);
+        } else if (!HasUnsavedWork(*this)) {
+            fileStamp_ = now;
             OnReload();
             return;
         }
     }
+    // A waiting change is looked at again when the hold lets go; else it is seen now.
+    if (waits)
+        FileChangeWaitsForHolds(*this);
+    else
+        fileStamp_ = now;
     // Unsaved work is never thrown away for the file's new contents: the person is told.
     if (settings.notifyChange || settings.autoReload)
         if (DocumentFrameHost* host = frameHost())

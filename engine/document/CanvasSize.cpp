@@ -5,6 +5,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/CropTool.h"
 #include "engine/document/EffectHelpers.h"
+#include "engine/document/PictureHold.h"
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -389,7 +390,13 @@ bool CImageDoc::PrepareFlatEdit()
     if (!activeLayer || !EnsureRasterLayer(true))
         return false;
     if (layers.layers.size() > 1) {
-        if (platform::MessageBox(LoadResCString(res::IDS_FLATTEN_FIRST), {}, platform::MB_YESNO) != platform::IDYES)
+        // The question holds the picture: its file read again or its close meanwhile answers it
+        // No, and the layers it was about are gone.
+        bool ended = false;
+        const int answer = RunHoldingModalWindows(
+            this, [] { return platform::MessageBox(LoadResCString(res::IDS_FLATTEN_FIRST), {}, platform::MB_YESNO); },
+            &ended);
+        if (ended || answer != platform::IDYES)
             return false;
         // A flatten that made nothing (every layer hidden, short of memory) leaves the layers;
         // working on the active one alone would cut it apart from the others.

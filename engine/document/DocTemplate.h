@@ -42,6 +42,9 @@ public:
     virtual void UpdateViewModeButtons() { }
     // The document's frame watches its file for changes made on disk (OnFileChanged).
     virtual void WatchDocumentFile(CImageDoc& document) { (void)document; }
+    // A change of the document's file that waited for a hold on it is looked at again, once the
+    // holder's own code has returned.
+    virtual void LookAtFileAgain(CImageDoc& document) { document.OnFileChanged(); }
     // The editor's main frame flashes its caption until the person focuses it.
     virtual void FlashUntilFocused() { }
     // The tool (EditorToolId) of the document's editing view; without a view the tool a new view

@@ -8,6 +8,7 @@
 #include "engine/document/EffectCommands.h"
 #include "engine/document/LayerDialogCommands.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/PictureHold.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/document/SizeDialogCommands.h"
@@ -42,18 +43,31 @@ bool RouteUpdate(std::span<CCmdTarget* const> chain, unsigned id, CCmdUI& ui)
 
 namespace {
 
-// The commands that change no document (how the picture is looked at, windows and panels, help)
-// and those whose dialog ends the adjustment itself once answered. Every other command, one
-// added later included, ends the adjustment in progress before it runs.
-bool LeavesTheAdjustmentInProgress(unsigned id)
+// What a command reaches of the picture it is routed to, one judgement for the adjustment in
+// progress and for the dialogs the command opens.
+enum class CommandReach {
+    // It changes no picture (how the picture is looked at, windows and panels, settings, files
+    // outside the pictures, help): the adjustment in progress stays, and its dialogs hold no
+    // picture, so no picture's road cancels them.
+    None,
+    // It works on the picture without changing it before its dialog is answered: the adjustment
+    // in progress stays (Photo Print shows the picture as previewed; the others end it themselves
+    // once answered, so that Cancel leaves it), and the dialog holds the picture.
+    Leaves,
+    // It changes the picture: the adjustment in progress ends before it runs, and its dialogs
+    // hold the picture. Every command not named below, one added later included.
+    Picture,
+};
+
+CommandReach ReachOf(unsigned id)
 {
     using namespace res;
     if ((id >= ID_VIEW_MAGNIFY_FIRST && id <= ID_VIEW_MAGNIFY_LAST)
         || (id >= ID_VIEW_REDUCE_FIRST && id <= ID_VIEW_REDUCE_LAST)
         || (id >= ID_SCROLL_HOME && id <= ID_SCROLL_END)
         || (id >= ID_SCROLL_PAGE_DOWN && id <= ID_SCROLL_PAGE_RIGHT))
-        return true;
-    static constexpr unsigned kIds[] = {
+        return CommandReach::None;
+    static constexpr unsigned kNone[] = {
         // how the picture is looked at
         ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ACTUAL_PIXEL, ID_VIEW_FIT_TO_WINDOW, ID_VIEW_LARGE_SIZE,
         43526, 43527, 43529, // the keypad's zoom keys
@@ -71,35 +85,49 @@ bool LeavesTheAdjustmentInProgress(unsigned id)
         ID_PICK_COLOR_ONCE, ID_FOREGROUND_COLOR, ID_BACKGROUND_COLOR, ID_BLUR_SHARPEN_SMUDGE_OPTIONS,
         ID_DODGE_BURN_OPTIONS, ID_TOLERANCE, ID_SET_TOLERANCE_ZERO,
         // settings, printing and files outside the pictures
-        41049, ID_FIX_ASSOCIATIONS, 8836, 41092, ID_FILE_PRINT, 40998, 41073,
-        1709, // the image tray's Print: Photo Print for the pictures chosen there
+        41049, ID_FIX_ASSOCIATIONS, 41092, ID_FILE_PRINT, 40998, 41073,
         // the browser's lists: their views, styles, order, thumbnail sizes and selection
         ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS, 43844, 32778, 43845,
         ID_SORT_BY_NAME, ID_SORT_BY_DATE, ID_SORT_BY_TYPE, ID_SORT_BY_SIZE, ID_SORT_REVERSE, 43840, 43841, 43842,
         43843, ID_EDIT_INVERT_SELECTION, 57642, ID_PRINT_FILE_LIST, ID_PRINT_FILE_LIST_PREVIEW,
         // help
         57670, 57666, 57667, 57669, 57671, 8736, 8788, 8793, 41012, ID_APP_ABOUT,
-        // dialogs that end the adjustment themselves once answered, so that Cancel leaves it:
+    };
+    static constexpr unsigned kLeaves[] = {
+        8836, // Photo Print
+        1709, // the image tray's Print: Photo Print for the pictures chosen there
         43049, 43050, 43051, 8654, // Feather, Shrink, Grow, Border
         8732, 8733, // Save Path, Load Path
     };
-    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
+    if (std::find(std::begin(kNone), std::end(kNone), id) != std::end(kNone))
+        return CommandReach::None;
+    if (std::find(std::begin(kLeaves), std::end(kLeaves), id) != std::end(kLeaves))
+        return CommandReach::Leaves;
+    return CommandReach::Picture;
 }
 
-// A command runs with every dialog it opens: while one is open (holding pointers to the layers,
-// previewing), the command is an adjustment in progress, and a road that ends adjustments answers
-// those dialogs as their Cancel. Which picture a dialog holds is not known here, so the road of
-// any picture ends it. The command's code after its dialog runs only once the road is done, so a
-// dialog that previews on the layers takes the preview back in its own Cancel (Backlighting's).
-void runHoldingItsDialogs(CCmdTarget& target, unsigned id)
+// The picture the chain's commands are routed to; null when none is open.
+CImageDoc* pictureOf(std::span<CCmdTarget* const> chain)
 {
-    const ModalWindows windows = GetModalWindows();
-    const int below = windows.open ? windows.open() : 0;
-    const DialogAdjustment open(nullptr, [below] {
-        const ModalWindows now = GetModalWindows();
-        return now.cancelAbove && now.cancelAbove(below);
+    for (CCmdTarget* link : chain)
+        if (CImageDoc* picture = link ? link->Picture() : nullptr)
+            return picture;
+    return nullptr;
+}
+
+// A command that reaches a picture runs holding it with every dialog it opens: while one is open
+// (holding pointers to the layers, previewing), a road that frees or replaces that picture's
+// contents answers those dialogs as their Cancel. The command's code after its dialog runs only
+// once the road is done, so a dialog that previews on the layers takes the preview back in its
+// own Cancel (Backlighting's). A command that reaches no picture holds none: its dialogs stay
+// open whatever another picture's timer or file does.
+void runHoldingItsDialogs(std::span<CCmdTarget* const> chain, CCmdTarget& target, unsigned id)
+{
+    CImageDoc* picture = ReachOf(id) == CommandReach::None ? nullptr : pictureOf(chain);
+    RunHoldingModalWindows(picture, [&target, id] {
+        target.OnCommand(id);
+        return 0;
     });
-    target.OnCommand(id);
 }
 
 } // namespace
@@ -119,14 +147,14 @@ bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
             return false;
         // The command may change a document: the adjustment in progress ends first, and the
         // command is asked again about the document that leaves.
-        if (!LeavesTheAdjustmentInProgress(id) && EndAdjustmentInProgress()) {
+        if (ReachOf(id) == CommandReach::Picture && EndAdjustmentInProgress()) {
             ui = CCmdUI {};
             ui.id = id;
             target->OnUpdateCommand(id, ui);
             if (!ui.enabled)
                 return false;
         }
-        runHoldingItsDialogs(*target, id);
+        runHoldingItsDialogs(chain, *target, id);
         return true;
     }
     return false;

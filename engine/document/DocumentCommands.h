@@ -34,6 +34,8 @@ public:
     // True for the links that work on a document or its view: a pending adjustment is committed
     // before their commands run.
     virtual bool WorksOnDocument() const { return false; }
+    // The picture this link's commands work on (null: none), which the dialogs they open hold.
+    virtual CImageDoc* Picture() const { return nullptr; }
 };
 
 // The first target of the chain (null links are skipped) that has a handler fills the record;
@@ -68,6 +70,7 @@ public:
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnCommand(unsigned id) override;
     bool WorksOnDocument() const override { return true; }
+    CImageDoc* Picture() const override { return &document_; }
 
 private:
     CImageDoc& document_;

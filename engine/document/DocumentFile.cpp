@@ -6,6 +6,7 @@
 #include "engine/core/FileTypes.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/AdjustmentTools.h"
+#include "engine/document/PictureHold.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
@@ -406,10 +407,11 @@ bool CImageDoc::ReloadDocument(const std::string& filePath)
             platform::MessageBox(LoadResCStringWith(res::IDS_RELOAD_FAILED, filePath), {}, platform::MB_ICONERROR);
         return false;
     }
-    // An adjustment previewing on the picture ends before its layers go (a dialog as its Cancel,
-    // a pending move as a step of its own), so that nothing reads or puts back freed images.
+    // What holds the picture ends before its layers go (a dialog as its Cancel, a pending move as
+    // a step of its own), so that nothing reads or puts back freed images; a hold that must be
+    // waited for keeps them.
     EndAdjustmentOf(*this);
-    if (AdjustmentHoldsRecord())
+    if (AdjustmentHoldsRecord() || PictureHeld(*this))
         return false;
     // The history window lets go of the old steps before they are freed.
     ClearHistory();
@@ -511,8 +513,9 @@ bool CImageDoc::AutoSave()
     // What it writes is confirmed work: an adjustment dialog's preview is none (the dialog
     // ends as its Cancel), a pending dark-room move is (committed as its own step).
     EndAdjustmentOf(*this);
-    // A preview that could not be ended is no confirmed work: the next turn writes the picture.
-    if (AdjustmentHoldsRecord())
+    // A preview that could not be ended is no confirmed work, and a holder that must be waited
+    // for may be midway through a change: the next turn writes the picture.
+    if (AdjustmentHoldsRecord() || PictureHeld(*this))
         return false;
     const std::string target = AutoSavePath();
     try {

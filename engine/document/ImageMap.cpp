@@ -190,12 +190,16 @@ void AdjustmentCommit(AdjustmentRecord* record, void (*applyValues)(AdjustmentRe
     applyValues(record);
     ImageMapCommit(record->imageMap);
     record->imageMap = nullptr;
+    record->layer = nullptr;
 }
 
 void AdjustmentAbort(AdjustmentRecord* record)
 {
     ImageMapAbort(record->imageMap);
     record->imageMap = nullptr;
+    // Ended, the adjustment holds the layer no longer: a road may free it while the dialog still
+    // shows (a file chooser of its Load answered later).
+    record->layer = nullptr;
 }
 
 int AdjustmentChannelCount(const CDibImage* layer)

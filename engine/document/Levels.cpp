@@ -336,6 +336,7 @@ void LevelsApply(LevelsRecord* r)
     LevelsPreview(r);
     ImageMapCommit(r->imageMap);
     r->imageMap = nullptr;
+    r->layer = nullptr;
     releaseTool(r);
 }
 
@@ -348,6 +349,9 @@ void LevelsCancel(LevelsRecord* r)
     r->preview = 0;
     ImageMapAbort(r->imageMap);
     r->imageMap = nullptr;
+    // Ended, the adjustment holds the layer no longer: a road may free it while the dialog's own
+    // file chooser is still open, and the chooser's answer must not read it.
+    r->layer = nullptr;
     releaseTool(r);
 }
 

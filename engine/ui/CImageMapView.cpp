@@ -5,6 +5,7 @@
 #include "engine/core/Units.h"
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
+#include "engine/document/PictureHold.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
@@ -291,6 +292,11 @@ void CImageMapView::PostCommand(int id)
 
 bool CImageMapView::RunAreaSheet(CDrawObj* area, bool hasData)
 {
+    // The sheet writes into the area, one of the picture's, and the drawing tool that opened it
+    // goes on with the area and this view once it is answered: nothing may close the picture
+    // meanwhile. A close waits (it is called off, and the person asks again once the sheet is
+    // answered), and so do a reload and the auto-save.
+    const PictureHold hold(&GetDocument());
     if (areaSheet)
         return areaSheet(*this, area, hasData);
     return RunAreaSheetFor(this, area, hasData);

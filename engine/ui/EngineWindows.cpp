@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -222,6 +223,13 @@ void QtEngineWindowHost::WatchDocumentFile(CImageDoc& document)
         frame->WatchDocumentFile(document.GetPathName());
 }
 
+void QtEngineWindowHost::LookAtFileAgain(CImageDoc& document)
+{
+    // Once the holder that let go has returned; the frame goes before its document.
+    if (CDockChildWnd* frame = FrameOf(document))
+        QTimer::singleShot(0, frame, [&document] { document.OnFileChanged(); });
+}
+
 void QtEngineWindowHost::FlashUntilFocused()
 {
     if (mainFrame_ && QThread::currentThread() == mainFrame_->thread())
@@ -277,6 +285,13 @@ bool SaveModifiedInItsFrame(CImageDoc& document)
     // of it (Yes would write pixels its Cancel takes back), a pending dark-room move is (committed,
     // the picture reads changed and is asked about, never thrown away unasked).
     EndAdjustmentInProgress();
+    // A holder that must be waited for (a print between its copies) is midway through its work
+    // on the picture: the close is called off, and the person asks again once it is done.
+    if (PictureHeld(document)) {
+        if (gWindows)
+            gWindows->Beep();
+        return false;
+    }
     if (HasUnsavedWork(document) && gWindows && gWindows->mainFrame() && FrameOf(document))
         gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
     return SaveModified(document);

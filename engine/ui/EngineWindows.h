@@ -38,6 +38,7 @@ public:
     void UpdateViewModeButtons() override;
     void DocumentTitleChanged(CImageDoc& document) override;
     void WatchDocumentFile(CImageDoc& document) override;
+    void LookAtFileAgain(CImageDoc& document) override;
     void FlashUntilFocused() override;
     int EditingViewTool(CImageDoc& document) override;
 

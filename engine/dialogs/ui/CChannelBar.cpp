@@ -9,6 +9,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/DocumentEvents.h"
+#include "engine/document/PictureHold.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -676,7 +677,14 @@ bool CChannelBar::EditOptions(CChannel* channel)
     // The channel keeps its colour red first.
     dialog.m_color = platform::RGB(channel->colour[0], channel->colour[1], channel->colour[2]);
     dialog.m_strName = QString::fromUtf8(channel->GetName());
-    if (dialog.DoModal() != 1)
+    // The dialog holds the channel: a road that frees the picture's channels meanwhile (its file
+    // read again, its close) ends it as its Cancel, and the channel is found again afterwards.
+    CImageDoc* held = document_;
+    bool ended = false;
+    if (RunHoldingModalWindows(held, [&dialog] { return dialog.DoModal(); }, &ended) != 1 || ended)
+        return false;
+    if (document_ != held || !held
+        || std::find(held->savedChannels.begin(), held->savedChannels.end(), channel) == held->savedChannels.end())
         return false;
     EndAdjustmentInProgress();
     const std::string oldName = channel->GetName();
@@ -732,7 +740,9 @@ void CChannelBar::OnCommand(unsigned id)
         CChannelOptionsDlg dialog(this);
         dialog.m_nOpacity = 50;
         dialog.m_color = 0;
-        if (dialog.DoModal() != 1)
+        bool ended = false;
+        if (RunHoldingModalWindows(&document, [&dialog] { return dialog.DoModal(); }, &ended) != 1 || ended
+            || document_ != &document)
             return;
         EndAdjustmentInProgress();
         const COLORREF c = dialog.m_color;

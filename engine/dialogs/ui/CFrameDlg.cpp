@@ -4,6 +4,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/AdjustmentTools.h"
+#include "engine/document/PictureHold.h"
 #include "engine/document/ServiceWindows.h"
 #include "platform/ui/numedit.h"
 
@@ -90,8 +91,14 @@ CFrameDlg::CFrameDlg(QWidget* parent, CImageDoc& document, FrameSettings& settin
         QMenu menu(this);
         menu.addAction(QString::fromStdString(LoadResCString(IDS_USE_FOREGROUND)))->setData(1);
         menu.addAction(QString::fromStdString(LoadResCString(IDS_USE_BACKGROUND)))->setData(2);
-        if (QAction* chosen = menu.exec(more->mapToGlobal(QPoint(more->width(), 0))))
-            TakeMenuColour(chosen->data().toInt());
+        int choice = 0;
+        if (!runOwnLoop([&] {
+                if (QAction* chosen = menu.exec(more->mapToGlobal(QPoint(more->width(), 0))))
+                    choice = chosen->data().toInt();
+            }))
+            return;
+        if (choice)
+            TakeMenuColour(choice);
     });
 
     writeValues();
@@ -151,14 +158,42 @@ void CFrameDlg::enableByType()
     }
 }
 
+void CFrameDlg::LetGo()
+{
+    letGo_ = true;
+    hide();
+}
+
+bool CFrameDlg::runOwnLoop(const std::function<void()>& loop)
+{
+    ++ownLoops_;
+    RunHoldingModalWindows(&document_, [&loop] {
+        loop();
+        return 0;
+    });
+    --ownLoops_;
+    if (!letGo_)
+        return true;
+    // The picture's contents went: the window, found again, goes once its loops returned.
+    if (ownLoops_ == 0)
+        deleteLater();
+    return false;
+}
+
 void CFrameDlg::accept()
 {
-    if (!readValues(true))
-        return;
-    // The dialog stays open beside the picture: an adjustment begun since it opened keeps a copy
-    // of the picture before the frame, which it would later put back over the framed one.
-    EndAdjustmentInProgress();
-    if (ApplyFrame(document_, settings_) == FrameOutcome::StayOpen)
+    // A range message, the narrow-frame message and the flatten question are loops of their own:
+    // the picture's file read again or its close meanwhile answers them as their Cancel.
+    FrameOutcome outcome = FrameOutcome::StayOpen;
+    const bool goOn = runOwnLoop([this, &outcome] {
+        if (!readValues(true))
+            return;
+        // The dialog stays open beside the picture: an adjustment begun since it opened keeps a
+        // copy of the picture before the frame, which it would later put back over the framed one.
+        EndAdjustmentInProgress();
+        outcome = ApplyFrame(document_, settings_);
+    });
+    if (!goOn || outcome == FrameOutcome::StayOpen)
         return;
     CPositionedDialog::accept();
 }

@@ -19,6 +19,7 @@
 #include <QMoveEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSlider>
 
 #include <cmath>
@@ -36,9 +37,13 @@ bool ReadIntField(QLineEdit* edit, int low, int high, int* value, bool prompt)
     if (prompt) {
         QString text = QString::fromStdString(LoadResCString(ok ? IDS_PARSE_INT_RANGE : IDS_PARSE_INT));
         text.replace(QLatin1String("%1"), QString::number(low)).replace(QLatin1String("%2"), QString::number(high));
+        // The message is a loop of its own: the edit's window may go meanwhile.
+        const QPointer<QLineEdit> field(edit);
         platform::MessageBox(text.toStdString(), {}, platform::MB_OK | platform::MB_ICONWARNING);
-        edit->setFocus();
-        edit->selectAll();
+        if (field && field->isVisible()) {
+            field->setFocus();
+            field->selectAll();
+        }
     }
     return false;
 }

@@ -142,9 +142,14 @@ void EffectDialogWindows::DocumentContentsDeleted(CImageDoc& document)
     const auto found = frames_.find(&document);
     if (found == frames_.end())
         return;
-    // The window goes first: it must not outlive the document it works on.
-    delete found->second.window.data();
+    // The window goes first: it must not outlive the document it works on. One inside a loop of
+    // its own (a message of its OK) is let go, and deletes itself once that loop returns.
+    CFrameDlg* window = found->second.window.data();
     frames_.erase(found);
+    if (window && window->InItsOwnLoop())
+        window->LetGo();
+    else
+        delete window;
 }
 
 namespace {

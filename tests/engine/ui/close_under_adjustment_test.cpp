@@ -25,12 +25,14 @@
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/nested_loops.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/window_waits.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -335,6 +337,47 @@ TEST_F(UnderAdjustment, AutoSaveUnderAnOpenDialogWritesNoPreview)
     fs::remove(target);
 }
 
+// Preferences, opened from the File menu, holds no picture: the auto-save turn of the picture
+// open behind it writes the picture and leaves Preferences open with the person's edits, and
+// its OK afterwards keeps them.
+TEST_F(UnderAdjustment, PreferencesStaysOpenWithItsEditsAcrossAnAutoSaveTurn)
+{
+    CImageDoc* doc = Open("saved.bmp");
+    ASSERT_NE(doc, nullptr);
+    Invert(doc);
+    const int clearHistory = GetEngineSettings().clearHistory;
+    const std::string target = doc->AutoSavePath();
+    fs::remove(target);
+    bool opened = false, written = false;
+    testwait::WhenModal([&](QWidget& modal) {
+        opened = true;
+        QPointer<QWidget> sheet = &modal;
+        auto* box = modal.findChild<QCheckBox*>(QStringLiteral("1351"));
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+        ASSERT_NE(box->isChecked(), clearHistory != 0);
+        // Auto Save on, its running timer made to fire at once.
+        GetEngineSettings().autoSave = 1;
+        CImageObjectView::AutoSaveSettingsChanged();
+        auto& timer = const_cast<QTimer&>(static_cast<CDockChildWnd*>(doc->frame)->view()->autoSaveTimer());
+        timer.start(1);
+        written = testwait::Until([&] { return fs::exists(target); });
+        GetEngineSettings().autoSave = 0;
+        CImageObjectView::AutoSaveSettingsChanged();
+        EXPECT_TRUE(sheet && sheet->isVisible()) << "the auto-save turn closed Preferences";
+        if (!sheet || !sheet->isVisible())
+            return;
+        EXPECT_NE(box->isChecked(), clearHistory != 0) << "the edit was lost";
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "P&references", "P&references..." }));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(written) << "the auto-save turn wrote nothing";
+    EXPECT_NE(GetEngineSettings().clearHistory, clearHistory) << "the OK after the turn kept nothing";
+    GetEngineSettings().clearHistory = clearHistory;
+    fs::remove(target);
+}
+
 // The roads that end an adjustment from outside its dialog, while the dialog is open; the nested
 // loops' walk adds the picture's close, the browser's shown folder removed, and no road at all
 // (the count of the loops the walk reaches).
@@ -368,10 +411,13 @@ constexpr int kSlices = 8;
 // no menu item, the picture's menu and the browser list's menu), each in turn: while the dialog it
 // opens is open, one road that ends adjustments comes (the picture's file written anew by another
 // program with Auto Reload on, the auto-save timer, the session's end answered Yes or No), then
-// every dialog still shown is answered OK as a person would. The dialog ends as its Cancel:
-// whatever the road writes or reads is the picture's confirmed work, nothing is left holding the
-// picture, and the later OK changes nothing. A read of a freed layer or the loud check stops the
-// walk. Each dialog found is listed with what it was seen to hold while open.
+// every dialog still shown is answered OK as a person would. A dialog that holds the picture ends
+// as its Cancel: whatever the road writes or reads is the picture's confirmed work, nothing is
+// left holding the picture, and the later OK changes nothing. A dialog that holds no picture
+// (Preferences, About, a file picker) stays open across the road, and its later OK is answered as
+// any other; one that stays open must neither preview on the picture, hold its record nor change
+// it at its OK. A read of a freed layer or the loud check stops the walk. Each dialog found is
+// listed with what it was seen to hold while open.
 class EveryDialog : public UnderAdjustment, public ::testing::WithParamInterface<std::tuple<EndingRoad, int>> {
 protected:
     void TearDown() override
@@ -425,6 +471,7 @@ protected:
         bool modeless = false;
         bool previews = false; // the picture differs from the one before the command
         bool record = false; // an adjustment holds the picture's undo record
+        bool stayed = false; // the command's dialog still shown once the road was done
     };
 
     // Runs the command; at its first dialog (modal, or modeless once the command returned) what
@@ -495,7 +542,9 @@ protected:
                     QTest::qWait(150);
                     look();
                 }
+                const QPointer<QDialog> first = shown.front();
                 act();
+                seen->stayed = first && first->isVisible();
                 acting = false;
                 return;
             }
@@ -595,7 +644,7 @@ TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
     const fs::path path = folder / "walk.bmp";
     const Pixels original = filePixels(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp");
 
-    int sent = 0, dialogs = 0;
+    int sent = 0, dialogs = 0, leftOpen = 0;
     std::map<std::string, int> perKind;
     std::vector<std::string> faults, table;
     for (std::size_t index = static_cast<std::size_t>(slice); index < roads.size(); index += kSlices) {
@@ -708,22 +757,33 @@ TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
                     fault = "the dialog's OK changed the picture after the road ended it";
             }
         }
-        if (!fault.empty())
-            faults.push_back(each.name + ": " + fault);
         fs::remove(autoSaved);
         closeEvery();
-        if (asked)
+        if (asked) {
+            const bool changes = changesAtOk(each, confirmed);
+            // A modal dialog the road left open holds no picture: it shows none of its own
+            // work on it and changes none at its OK.
+            if (held.stayed && !held.modeless) {
+                ++leftOpen;
+                if (fault.empty() && (held.previews || held.record || changes))
+                    fault = "a dialog that works on the picture stayed open across the road";
+            }
             table.push_back(each.name + " (" + std::to_string(each.command) + ") | "
                 + (held.modeless ? "modeless" : "modal") + " | "
                 + (held.previews ? "previews on the picture" : "no preview") + " | "
                 + (held.record ? "holds the layer (its undo record)" : "no undo record held") + " | "
-                + (changesAtOk(each, confirmed) ? "its OK changes the picture" : "its OK leaves the picture"));
+                + (changes ? "its OK changes the picture" : "its OK leaves the picture") + " | "
+                + (held.stayed ? "left open by the road" : "ended by the road"));
+        }
+        if (!fault.empty())
+            faults.push_back(each.name + ": " + fault);
     }
     GetEngineSettings().autoReload = 0;
     for (const std::string& line : table)
         std::cout << "[ dialog ] " << line << std::endl;
     std::cout << "[ walked ] " << nameOf(road) << ", slice " << slice + 1 << " of " << kSlices << ": " << sent << " of "
-              << roads.size() << " roads sent, " << dialogs << " opened a dialog (";
+              << roads.size() << " roads sent, " << dialogs << " opened a dialog, " << leftOpen
+              << " modal ones left open by the road (";
     for (const auto& [kind, count] : perKind)
         std::cout << kind << " " << count << "; ";
     std::cout << ")" << std::endl;
@@ -743,11 +803,6 @@ INSTANTIATE_TEST_SUITE_P(Roads, EveryDialog,
     });
 
 // ---- every nested event loop ----
-
-// Once pictures know what holds them, a dialog that holds no picture is no longer ended by a road
-// of another picture's; the walk then asserts that such a dialog is still open after the road.
-// Off until the hold mechanism is in.
-constexpr bool kHoldlessDialogsStayOpen = false;
 
 // The nested loops no road of the walk reaches, by file and the loop's line, with the reason.
 struct LeftOut {
@@ -925,18 +980,7 @@ protected:
             if (running.empty() || sent.roadCame || inRoad || road == EndingRoad::None)
                 return;
             sent.roadCame = inRoad = true;
-            std::vector<QPointer<QDialog>> open;
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
-                    open.emplace_back(dialog);
             freeingRoad();
-            // A dialog that holds no picture is left alone by the road.
-            if (kHoldlessDialogsStayOpen)
-                for (const QPointer<QDialog>& dialog : open)
-                    if (!dialog || !dialog->isVisible())
-                        if (CImageDoc* still = TheEngineApp()->FindOpenDocument(path.string());
-                            still && !still->AdjustmentHoldsRecord())
-                            sent.faults.push_back("a dialog that holds nothing was closed by the road");
             inRoad = false;
         };
         if (road == EndingRoad::FolderRemoved) {

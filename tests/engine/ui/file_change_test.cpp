@@ -5,8 +5,14 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/dialogs/ui/CChannelBar.h"
+#include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/dialogs/ui/GraphAdjustDialogs.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/PictureHold.h"
+#include "engine/document/Sprite.h"
+#include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
@@ -17,6 +23,7 @@
 #include "tests/engine/ui/ui_fixture.h"
 
 #include "tests/support/window_waits.h"
+#include "platform/msgbox.h"
 
 #include <QAction>
 #include <QDialog>
@@ -32,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -331,6 +339,134 @@ TEST_P(ReloadUnderAModalDialog, TheDialogEndsAsItsCancelAndNothingReadsTheFreedL
     EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+}
+
+// A holder that must be waited for (a print between its copies) holds the picture when its file
+// is written anew with Auto Reload on: the picture stays as it is, the frame flashes, the
+// auto-save and a reload asked for meanwhile write and read nothing, and the file comes in once
+// the hold lets go.
+TEST_F(FileChange, AHoldThatMustBeWaitedForKeepsThePictureUntilItLetsGo)
+{
+    GetEngineSettings().autoReload = 1;
+    {
+        const PictureHold busy(doc);
+        paint("blue");
+        EXPECT_TRUE(waitFor([&] { return frame->Flashing(); }));
+        EXPECT_EQ(pixel(), platform::RGB(255, 0, 0));
+        EXPECT_FALSE(doc->AutoSave());
+        EXPECT_FALSE(doc->ReloadDocument(picture));
+        EXPECT_EQ(pixel(), platform::RGB(255, 0, 0));
+    }
+    EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); })) << "the waiting change never came";
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// Channel Options, opened by a double click on a saved channel's row, holds that channel while
+// the picture's file is written anew: the file comes in (its saved channels go with the old
+// contents), the dialog ends as its Cancel, and what the person then does with it writes into no
+// freed channel.
+TEST_F(FileChange, ChannelOptionsEndsAsItsCancelAndWritesIntoNoFreedChannel)
+{
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    const std::uint8_t black[3] {};
+    doc->SetActiveChannel(NewChannel(doc->canvasWidth, doc->canvasHeight, "Sky", 255, black, doc));
+    // Saved from the File menu: the picture reads unchanged, its channel kept in the window.
+    const QList<QAction*> save = frame->ActionsOf(57603);
+    ASSERT_FALSE(save.isEmpty());
+    frame->UpdateCommandUI(57603);
+    save.front()->trigger();
+    ASSERT_FALSE(doc->IsModified());
+    ASSERT_EQ(doc->savedChannels.size(), 1u);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Channels" }));
+    auto* bar = qobject_cast<CChannelBar*>(frame->PanelWindow(kPanelChannelWindow));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->RowCount() == 4; }));
+    const QRect row = bar->List()->visualItemRect(bar->List()->item(3));
+
+    bool opened = false;
+    testwait::WhenModal([&](QWidget& modal) {
+        opened = true;
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(&modal);
+        paint("blue");
+        EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); })) << "the file was not read again";
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Channel Options stays open over the freed channel";
+        if (dialog && dialog->isVisible()) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("1306"));
+            name->selectAll();
+            QTest::keyClicks(name, "Changed");
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, row.center().y()));
+    QTest::mouseDClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, row.center().y()));
+    ASSERT_TRUE(opened);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->savedChannels.empty());
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// Levels' Load button opens its file chooser while Levels previews; the picture's file is
+// written anew meanwhile, which ends Levels as its Cancel. The chooser answered afterwards reads
+// nothing of the freed layer, and the picture is the file's new one.
+TEST_F(FileChange, LevelsLoadChooserAnsweredAfterAReloadReadsNoFreedLayer)
+{
+    GetEngineSettings().undoMode = 1;
+    GetEngineSettings().undoLevels = 0;
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    QPointer<QDialog> levels = enginetest::OpenLevelsPreviewing(frame);
+    ASSERT_TRUE(levels);
+    bool chosen = false;
+    SetAdjustmentFileChooser([&](bool load, const std::string&, const std::string&, const std::string&) {
+        chosen = true;
+        EXPECT_TRUE(load);
+        paint("blue");
+        EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); })) << "the file was not read again";
+        return std::optional<std::string>(std::string(TESS_TEST_DATA) + "/levels/adjusted.lev");
+    });
+    QTest::mouseClick(levels->findChild<QPushButton*>(QStringLiteral("1256")), Qt::LeftButton);
+    SetAdjustmentFileChooser({});
+    ASSERT_TRUE(chosen);
+    QApplication::processEvents();
+    EXPECT_TRUE(!levels || !levels->isVisible());
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+}
+
+// The Frame dialog is modeless and goes with its picture's contents. A width out of range makes
+// its OK open the range message, a loop of its own; the file is written anew while the message is
+// open: the message ends as its Cancel, the window goes once it returns, and nothing of the
+// picture or the window is read after; the picture is the file's new one, unframed.
+TEST_F(FileChange, TheFrameDialogsRangeMessageAnsweredAfterAReloadTouchesNothingFreed)
+{
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "&Frame..." }));
+    QPointer<QDialog> dialog = enginetest::VisibleDialog("Frame");
+    ASSERT_TRUE(dialog);
+    auto* width = dialog->findChild<QLineEdit*>(QStringLiteral("101"));
+    width->selectAll();
+    QTest::keyClicks(width, "500");
+    int asked = 0;
+    platform::SetMessageBoxHandler([&](const std::string&, const std::string&, unsigned flags) {
+        ++asked;
+        paint("blue");
+        EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); })) << "the file was not read again";
+        return platform::DefaultMessageBoxAnswer(flags);
+    });
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    platform::SetMessageBoxHandler({});
+    // The event loop turns, as it does once the click returns to it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialog.isNull()) << "the window outlived its picture's contents";
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+    EXPECT_EQ(doc->GetActiveImage()->width, 8);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ReloadUnderAModalDialog,

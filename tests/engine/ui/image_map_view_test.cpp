@@ -6,6 +6,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CInfoBar.h"
 #include "engine/document/CEngineApp.h"
+#include "engine/document/DocTemplate.h"
 #include "engine/document/DrawObj.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/HtmlCodeDialogs.h"
+#include "platform/msgbox.h"
 #include "tests/engine/ui/command_effects.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/image_map_fixture.h"
@@ -117,6 +119,26 @@ TEST_F(ImageMapViewTest, TheViewMapsTheCompositeAndTakesTheMouseOnlyWhileActive)
     view->OnActivateView(true);
     Drag(QPoint(10, 10), QPoint(60, 60));
     EXPECT_EQ(doc->drawObjects.size(), 1u);
+}
+
+// A new area's settings sheet holds the picture, its area and the view the drawing tool goes on
+// with: the picture window's close box pressed while it is open is called off, and the area is
+// kept once the sheet is answered.
+TEST_F(ImageMapViewTest, ThePictureStaysWhileANewAreasSheetIsOpen)
+{
+    const platform::MessageBoxHandler before
+        = platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return platform::IDNO; });
+    view->areaSheet = [this](CImageMapView&, CDrawObj*, bool) {
+        static_cast<CDockChildWnd*>(doc->frame)->close();
+        // The sheet's own loop turns meanwhile.
+        QTest::qWait(50);
+        return true;
+    };
+    CurrentDrawShape = kDrawCircle;
+    Drag(QPoint(300, 200), QPoint(360, 250));
+    ASSERT_EQ(TheEngineApp()->docTemplate()->documents().size(), 1u) << "the picture closed under the sheet";
+    EXPECT_EQ(doc->drawObjects.size(), 1u);
+    platform::SetMessageBoxHandler(before);
 }
 
 TEST_F(ImageMapViewTest, ToolsCreateSizeAndDropAreasWithTheMouse)
