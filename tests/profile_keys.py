@@ -49,7 +49,6 @@ BAR = "only written: the bar's closing remembers it for an earlier release; the 
 ALLOWED = {
     **{("app", section, key): STYLE_WIDTH for section in ("Frame", "Border")
        for key in ("width", "fuzzy width", "glow width", "neon width", "pattern width")},
-    ("app", "Settings", "Project"): OLDER,
     ("app", "To", "player"): "only read: carried in project files; no step offers it",
     ("app", "Welcome", "jpeg"): "only read: the profile loader takes it; no step writes it back",
     ("app", "Workspace", "OutlookAnimation"): "only read: the framework's own setting, set outside the program",
