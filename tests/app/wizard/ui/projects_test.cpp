@@ -338,7 +338,18 @@ TEST_F(ProjectsInTheProgram, AbortThenBackAndNextListsEachPhotoOnce)
     toCreateAndFix();
     ASSERT_TRUE(aborted);
     EXPECT_EQ(step->statusLine()->GetWindowText(), "Abort");
-    EXPECT_EQ(createAndFixList(), Names(names.begin(), names.begin() + 3));
+    // The workers may have framed photos ahead of the abort: those are listed after the first
+    // three, in the project's order, and the photo that cannot be read never is.
+    const Names stopped = createAndFixList();
+    ASSERT_GE(stopped.size(), 3u);
+    EXPECT_EQ(Names(stopped.begin(), stopped.begin() + 3), Names(names.begin(), names.begin() + 3));
+    Names ahead(names.begin() + 3, names.end());
+    ahead.erase(ahead.begin() + 1); // p5 cannot be read
+    auto place = ahead.begin();
+    for (auto listed = stopped.begin() + 3; listed != stopped.end(); ++listed) {
+        place = std::find(place, ahead.end(), *listed);
+        ASSERT_NE(place, ahead.end()) << *listed << " is listed out of its place";
+    }
 
     back();
     back();
