@@ -567,11 +567,12 @@ protected:
         return acted;
     }
 
-    // Runs events until the condition holds or a few seconds passed: what a road may rightly not do
-    // (read a file whose picture holds work) must not hold the walk up.
+    // Runs events until the condition holds or some seconds passed: what a road may rightly not do
+    // (read a file whose picture holds work) must not hold the walk up, and a loaded machine (eight
+    // sanitizer builds' walks side by side) may take several seconds over an auto-save's write.
     static bool within(const std::function<bool()>& done)
     {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(20000);
         while (!done() && !deadline.hasExpired())
             QTest::qWait(10);
         return done();
