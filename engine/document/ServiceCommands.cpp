@@ -3,7 +3,9 @@
 // Reload and Send Mail.
 #include "engine/core/Utilities.h"
 #include "engine/core/DibImage.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocTemplate.h"
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
@@ -188,16 +190,29 @@ void CImageDoc::OnReload()
 
 void CImageDoc::OnSendMail()
 {
+    // The picker and the question are loops of their own: a road inside them (a close, the
+    // session's end) may free this picture, which is looked for again before anything of it is read.
+    const auto open = [this] {
+        const CEngineApp* app = TheEngineApp();
+        if (!app || !app->docTemplate())
+            return false;
+        for (const auto& document : app->docTemplate()->documents())
+            if (document.get() == this)
+                return true;
+        return false;
+    };
+    const bool listed = open();
     std::error_code error;
     const bool onDisk = !GetPathName().empty() && std::filesystem::is_regular_file(GetPathName(), error);
     if (!onDisk) {
         // The mail program can only attach a file.
-        if (!OnFileSaveAs(*this))
+        const bool saved = OnFileSaveAs(*this);
+        if ((listed && !open()) || !saved)
             return;
     } else if (IsModified()) {
         const int answer = platform::MessageBox(LoadResCString(res::IDS_SAVE_BEFORE_MAIL), {},
             platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
-        if (answer == platform::IDCANCEL)
+        if ((listed && !open()) || answer == platform::IDCANCEL)
             return;
         // A save that failed leaves the file as it was; sending it would pass that off as the
         // changes the user asked to keep.
